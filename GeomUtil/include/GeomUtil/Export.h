@@ -1,0 +1,16 @@
+// Export macro of the GeomUtil shared library.
+//
+// The library is built with hidden visibility; only declarations marked
+// GEOMUTIL_API are exported. On Windows the same macro switches between
+// dllexport (building the DLL) and dllimport (using it).
+#pragma once
+
+#if defined(_WIN32) || defined(__CYGWIN__)
+#  if defined(GEOMUTIL_BUILDING)
+#    define GEOMUTIL_API __declspec(dllexport)
+#  else
+#    define GEOMUTIL_API __declspec(dllimport)
+#  endif
+#else
+#  define GEOMUTIL_API __attribute__((visibility("default")))
+#endif

@@ -1,0 +1,170 @@
+// The process-wide hierarchical in-memory database and the handle through
+// which hosts and libraries use it.
+//
+// The store is one tree of items per process: a root directory "/", nested
+// directories, data items and links. Every item derives from
+// Database::GenericData, is held by its directory with the reference it was
+// created with, and is entered in the item table Database::_data under its
+// absolute key. A directory's key ends with "/" (the root's is "/"), so the
+// key of the current directory directly followed by a relative path is the
+// key of the item that path names.
+//
+// A Database object is a light handle: it holds a current directory (and one
+// reference on it) and resolves relative paths against it. Handles are cheap
+// to create; the store itself lives until the process ends or clear() is
+// called.
+//
+// Nothing here takes a lock: the host must not change the store from one
+// thread while another uses it.
+#pragma once
+
+#include <Kernel/Export.h>
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kernel {
+/// The (name, item) pair handed to Database::Directory::insert.
+template <class K, class V>
+using ValueType = std::pair<K, V>;
+}  // namespace kernel
+
+template <class X>
+class ArrayHandle;
+
+class KERNEL_API Database {
+public:
+    /// An item's absolute key in the item table.
+    using Key = std::string;
+
+    // Item classes (Kernel/GenericData.h, Kernel/Directory.h, Kernel/Link.h,
+    // Kernel/Containers/DataItem.h, Kernel/Containers/DataArray.h).
+    class GenericData;
+    class GenericArray;
+    class Directory;
+    class Link;
+    template <class T>
+    class Data;
+    template <class X>
+    class Array;
+
+    /// The item table (Kernel/Table.h).
+    template <class V>
+    class Table;
+
+    /// Errors (Kernel/Containers/DatabaseErrors.h).
+    class Exception;
+    class NotFound;
+    class WrongType;
+    class LengthError;
+
+    /// A resolved item path: full == dir + "/" + name.
+    struct Path {
+        std::string full;
+        std::string dir;
+        std::string name;
+    };
+
+    /// A handle whose current directory is the root.
+    Database();
+    /// A handle whose current directory is `path` (absolute, or relative to
+    /// the root). Throws Database::NotFound naming the path when there is no
+    /// directory there.
+    explicit Database(const std::string& path);
+    Database(const Database& other);
+    Database& operator=(const Database& other);
+    ~Database();
+
+    /// Absolute key of the current directory (ends with "/").
+    std::string cwd() const;
+    /// Type name of the item at `path` ("directory" and "link" for those),
+    /// or "" when nothing is there.
+    std::string type(const std::string& path) const;
+    /// Target path of the link at `path`. Throws NotFound / WrongType.
+    std::string getLinkedPath(const std::string& path) const;
+    /// Makes the directory at `path` current. Throws NotFound / WrongType.
+    void changeDir(const std::string& path);
+    /// Creates the directory at `path` and every missing parent. Throws
+    /// WrongType when a component exists and is not a directory.
+    void makeDirAndParents(const std::string& path) const;
+
+    /// Whether an item (of any kind, directories included) is at `path`.
+    bool exists(const std::string& path) const;
+    /// Whether the directory `dir` holds an item called `name`.
+    bool exists(const std::string& dir, const std::string& name) const;
+    /// Whether an item is at path.full.
+    bool exists(Path& path) const;
+
+    /// Cuts `path` at its last "/": "a/b/c" gives "a/b" and "c", "/x" gives
+    /// "/" and "x", "x" gives "" and "x".
+    static void split(const std::string& path, std::string& dir, std::string& name);
+    /// The directory at `path` (relative to the current one, "" meaning the
+    /// current one itself), or null.
+    Directory* findDir(const std::string& path) const;
+    /// The item called `name` in `dir`, or null. With `followLinks` a link is
+    /// followed to its target; when the target is missing, `dir` and `name`
+    /// are left naming the target's place (`dir` null when that directory is
+    /// missing). A cycle of links ends with null.
+    GenericData* findData(Directory*& dir, std::string& name, bool followLinks) const;
+
+    /// Element count of the array at `path`. Throws NotFound / WrongType.
+    std::uint64_t size(const std::string& path) const;
+    /// Bytes held by the item at `path` and everything below it.
+    std::uint64_t memory(const std::string& path) const;
+    /// Fills `path` for the item `name` of the directory `dir`.
+    void directPath(const std::string& dir, const std::string& name, Path& path) const;
+    /// Stamp of the item at path.full. Throws NotFound.
+    std::uint64_t stamp(Path& path) const;
+
+    // ---- What hosts need beyond the library's own use ----------------------
+
+    /// Creates a link at `path` naming `target` (an absolute path, or one
+    /// relative to the link's directory). Replaces nothing: throws WrongType
+    /// when an item is already there.
+    void makeLink(const std::string& path, const std::string& target) const;
+    /// Removes the item or whole directory at `path` from the store. Handles
+    /// that still hold a reference keep the item alive until released.
+    /// Removing a missing path does nothing; the root cannot be removed.
+    void remove(const std::string& path) const;
+    /// Names of the entries of the directory at `path`, in byte order.
+    std::vector<std::string> list(const std::string& path) const;
+    /// Renews the stamp of the item at `path` from Database::_counter, to
+    /// tell readers that its contents changed. Throws NotFound.
+    void touch(const std::string& path) const;
+    /// Removes everything from the store, leaving an empty root.
+    static void clear();
+    /// Writes a readable listing of the subtree at `path`: one line per item
+    /// with path, type name, size, stamp and reference count.
+    void dump(std::ostream& os, const std::string& path = "") const;
+
+    // ---- Typed lookup (Kernel/Containers/Lookup.h) --------------------------
+
+    /// The value of the data item Database::Data<T> at `path`.
+    template <class T>
+    T& find(const std::string& path);
+    /// A handle on the array Database::Array<X> at `path`; with n != 0 its
+    /// element count must be n (at least n when `atLeast`).
+    template <class X>
+    ArrayHandle<X> find(const std::string& path, std::uint64_t n, bool atLeast);
+    /// As find<T>, creating a zero-valued item when it is missing.
+    template <class T>
+    T& get(const std::string& path);
+    /// As find<X>, creating an array of n zero elements when it is missing;
+    /// an existing array must have exactly n elements.
+    template <class X>
+    ArrayHandle<X> get(const std::string& path, std::uint64_t n);
+
+    /// Every stored item by absolute key.
+    static Table<GenericData> _data;
+    /// The process-wide stamp counter; raised by one for every new stamp.
+    static std::uint64_t _counter;
+
+    /// The current directory (the handle's first member).
+    Directory* currentDirectory() const noexcept { return _cwd; }
+
+private:
+    Directory* _cwd;  // must stay the first member; holds one reference
+};

@@ -1,0 +1,16 @@
+// Export macro of the kernel shared library.
+//
+// The kernel is built with hidden visibility; only declarations marked
+// KERNEL_API are exported. On Windows the same macro switches between
+// dllexport (building the DLL) and dllimport (using it).
+#pragma once
+
+#if defined(_WIN32) || defined(__CYGWIN__)
+#  if defined(GEOMUTIL_KERNEL_BUILDING)
+#    define KERNEL_API __declspec(dllexport)
+#  else
+#    define KERNEL_API __declspec(dllimport)
+#  endif
+#else
+#  define KERNEL_API __attribute__((visibility("default")))
+#endif

@@ -1,0 +1,22 @@
+# Compile options shared by every target of this project (never by consumers).
+
+# Warnings on our own code; errors only when asked (CI sets GEOMUTIL_WERROR).
+function(geomutil_warnings target)
+  if(MSVC)
+    target_compile_options(${target} PRIVATE /W4 $<$<BOOL:${GEOMUTIL_WERROR}>:/WX>)
+  else()
+    target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic
+      $<$<BOOL:${GEOMUTIL_WERROR}>:-Werror>)
+  endif()
+endfunction()
+
+# The fixed summation orders must give the same bits on every build: no fused
+# multiply-add contraction inside the libraries, whatever the consumer uses.
+function(geomutil_library_options target)
+  geomutil_warnings(${target})
+  if(NOT MSVC)
+    target_compile_options(${target} PRIVATE -ffp-contract=off)
+  else()
+    target_compile_options(${target} PRIVATE /fp:precise)
+  endif()
+endfunction()
