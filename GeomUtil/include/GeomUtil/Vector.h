@@ -2,20 +2,24 @@
 //
 // A plain value: no heap storage, copy is a component copy. Vector<double,3>
 // and Vector<std::complex<double>,3> are also the element types of the
-// database's arrays, so the layout is exactly N contiguous T.
+// database's arrays, so the layout is exactly N contiguous T and nothing else.
 #pragma once
 
+#include <concepts>
 #include <cstddef>
+#include <ostream>
 
+/// N components of T, contiguous; default construction gives zeros.
 template <class T, int N>
 struct Vector {
     using value_type = T;
     static constexpr int dimension = N;
 
-    /// All components zero (value-initialised T).
+    /// All components zero (value-initialised T; complex zeros for complex T).
     constexpr Vector() : v{} {}
+    /// From exactly N components, in index order.
     template <class... U>
-        requires(sizeof...(U) == N)
+        requires(sizeof...(U) == N && (std::constructible_from<T, const U&> && ...))
     constexpr Vector(const U&... c) : v{T(c)...} {}
 
     constexpr T& operator[](std::size_t i) { return v[i]; }
@@ -23,3 +27,38 @@ struct Vector {
 
     T v[N];
 };
+
+/// Component-wise sum, a[i] + b[i].
+template <class T, int N>
+constexpr Vector<T, N> operator+(const Vector<T, N>& a, const Vector<T, N>& b) {
+    Vector<T, N> r;
+    for (int i = 0; i < N; ++i) r.v[i] = a.v[i] + b.v[i];
+    return r;
+}
+
+/// Component-wise difference, a[i] - b[i].
+template <class T, int N>
+constexpr Vector<T, N> operator-(const Vector<T, N>& a, const Vector<T, N>& b) {
+    Vector<T, N> r;
+    for (int i = 0; i < N; ++i) r.v[i] = a.v[i] - b.v[i];
+    return r;
+}
+
+/// Component-wise negation (a sign flip: zeros become negative zeros).
+template <class T, int N>
+constexpr Vector<T, N> operator-(const Vector<T, N>& a) {
+    Vector<T, N> r;
+    for (int i = 0; i < N; ++i) r.v[i] = -a.v[i];
+    return r;
+}
+
+/// Writes "{x, y, z}", each component in its own text form.
+template <class T, int N>
+std::ostream& operator<<(std::ostream& os, const Vector<T, N>& a) {
+    os << '{';
+    for (int i = 0; i < N; ++i) {
+        if (i != 0) os << ", ";
+        os << a.v[i];
+    }
+    return os << '}';
+}

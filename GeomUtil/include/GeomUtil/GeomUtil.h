@@ -1,0 +1,12 @@
+// Umbrella header of the GeomUtil library: frame mathematics, the reference
+// frame registry and the host helpers that build frames.
+#pragma once
+
+#include <GeomUtil/Export.h>
+#include <GeomUtil/Quaternion.h>
+#include <GeomUtil/ReferenceFrameDB.h>
+#include <GeomUtil/Rotation.h>
+#include <GeomUtil/SquareTensor.h>
+#include <GeomUtil/Tangent.h>
+#include <GeomUtil/Transform.h>
+#include <GeomUtil/Vector.h>

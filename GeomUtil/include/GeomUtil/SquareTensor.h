@@ -1,0 +1,31 @@
+// SquareTensor<T,N>: an N-by-N matrix of T stored row by row.
+//
+// Element (i, j), row i and column j, sits at storage position N*i + j; for
+// N = 3 the nine elements m0..m8 are (0,0), (0,1), (0,2), (1,0), ... (2,2).
+#pragma once
+
+#include <concepts>
+#include <cstddef>
+
+/// N*N components of T, row-major; default construction gives zeros.
+template <class T, int N>
+struct SquareTensor {
+    using value_type = T;
+    static constexpr int dimension = N;
+
+    /// All elements zero.
+    constexpr SquareTensor() : m{} {}
+    /// From exactly N*N elements in storage (row-major) order.
+    template <class... U>
+        requires(sizeof...(U) == N * N && (std::constructible_from<T, const U&> && ...))
+    constexpr SquareTensor(const U&... e) : m{T(e)...} {}
+
+    /// Element at storage position k (row k / N, column k % N).
+    constexpr T& operator[](std::size_t k) { return m[k]; }
+    constexpr const T& operator[](std::size_t k) const { return m[k]; }
+    /// Element (row i, column j).
+    constexpr T& operator()(std::size_t i, std::size_t j) { return m[N * i + j]; }
+    constexpr const T& operator()(std::size_t i, std::size_t j) const { return m[N * i + j]; }
+
+    T m[N * N];
+};

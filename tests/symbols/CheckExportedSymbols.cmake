@@ -1,0 +1,125 @@
+# Compares the library's own exported symbols with an expected list.
+#
+# Inputs: LIBRARY, EXPECTED, NM, CXXFILT, WORK_DIR.
+#
+# The dynamic symbols defined by LIBRARY are read with nm, stripped of what is
+# not the library's own (linker symbols and instances of standard-library
+# templates, which ELF exports as weak symbols whatever the visibility
+# settings), demangled, shortened (std::string, std::ostream) and compared with EXPECTED.
+#
+# EXPECTED holds one entry per line; blank lines and lines starting with "#"
+# are ignored. An entry is either a demangled symbol, matched exactly, or
+# "regex: <pattern>", a CMake regular expression that must match whole
+# symbols. Every exported symbol must match an entry and every entry must
+# match at least one exported symbol.
+
+cmake_minimum_required(VERSION 3.25)
+
+foreach(var LIBRARY EXPECTED NM CXXFILT WORK_DIR)
+  if(NOT DEFINED ${var})
+    message(FATAL_ERROR "CheckExportedSymbols: ${var} is not set")
+  endif()
+endforeach()
+
+execute_process(COMMAND ${NM} -D --defined-only --format=posix ${LIBRARY}
+  OUTPUT_VARIABLE nm_output RESULT_VARIABLE nm_result)
+if(NOT nm_result EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+endif()
+
+# Mangled prefixes of std and __gnu_cxx entities, including their vtables,
+# type infos, guard variables and function-local statics.
+set(std_entity "^_Z(T[VISTHW]|GV|GR)?Z?(N[rVKRO]*)?(St|Sa|Sb|Ss|Si|So|Sd|9__gnu_cxx)")
+set(linker_symbols _init _fini _edata _end __bss_start)
+
+string(REPLACE "\n" ";" nm_lines "${nm_output}")
+set(own_mangled "")
+foreach(line IN LISTS nm_lines)
+  if(line STREQUAL "")
+    continue()
+  endif()
+  string(REGEX REPLACE " .*$" "" name "${line}")
+  if(name IN_LIST linker_symbols OR name MATCHES "${std_entity}")
+    continue()
+  endif()
+  list(APPEND own_mangled "${name}")
+endforeach()
+
+string(REPLACE ";" "\n" mangled_text "${own_mangled}")
+file(WRITE ${WORK_DIR}/exported_mangled.txt "${mangled_text}\n")
+execute_process(COMMAND ${CXXFILT} INPUT_FILE ${WORK_DIR}/exported_mangled.txt
+  OUTPUT_VARIABLE demangled RESULT_VARIABLE filt_result)
+if(NOT filt_result EQUAL 0)
+  message(FATAL_ERROR "${CXXFILT} failed")
+endif()
+string(REPLACE "std::__cxx11::basic_string<char, std::char_traits<char>, std::allocator<char> >"
+  "std::string" demangled "${demangled}")
+string(REPLACE "std::basic_ostream<char, std::char_traits<char> >" "std::ostream" demangled "${demangled}")
+# A list item may not hold ";" and CMake treats "[" "]" specially in lists.
+string(REPLACE ";" "<semicolon>" demangled "${demangled}")
+string(REPLACE "\n" ";" actual "${demangled}")
+list(FILTER actual EXCLUDE REGEX "^$")
+list(REMOVE_DUPLICATES actual)
+list(SORT actual)
+
+file(STRINGS ${EXPECTED} expected_lines)
+set(exact "")
+set(patterns "")
+foreach(line IN LISTS expected_lines)
+  if(line STREQUAL "" OR line MATCHES "^#")
+    continue()
+  endif()
+  if(line MATCHES "^regex: (.*)$")
+    list(APPEND patterns "${CMAKE_MATCH_1}")
+  else()
+    list(APPEND exact "${line}")
+  endif()
+endforeach()
+
+set(unexpected "")
+set(matched_exact "")
+set(matched_patterns "")
+foreach(symbol IN LISTS actual)
+  if(symbol IN_LIST exact)
+    list(APPEND matched_exact "${symbol}")
+    continue()
+  endif()
+  set(found FALSE)
+  foreach(pattern IN LISTS patterns)
+    if(symbol MATCHES "^(${pattern})$")
+      list(APPEND matched_patterns "${pattern}")
+      set(found TRUE)
+      break()
+    endif()
+  endforeach()
+  if(NOT found)
+    list(APPEND unexpected "${symbol}")
+  endif()
+endforeach()
+
+set(missing "")
+foreach(symbol IN LISTS exact)
+  if(NOT symbol IN_LIST matched_exact)
+    list(APPEND missing "${symbol}")
+  endif()
+endforeach()
+foreach(pattern IN LISTS patterns)
+  if(NOT pattern IN_LIST matched_patterns)
+    list(APPEND missing "regex: ${pattern}")
+  endif()
+endforeach()
+
+if(unexpected OR missing)
+  set(report "Exported symbols of ${LIBRARY} differ from ${EXPECTED}.")
+  foreach(symbol IN LISTS unexpected)
+    string(APPEND report "\n  exported but not expected: ${symbol}")
+  endforeach()
+  foreach(symbol IN LISTS missing)
+    string(APPEND report "\n  expected but not exported: ${symbol}")
+  endforeach()
+  string(REPLACE ";" "\n" actual_text "${actual}")
+  file(WRITE ${WORK_DIR}/exported_symbols.txt "${actual_text}\n")
+  string(APPEND report "\nThe full exported list is in ${WORK_DIR}/exported_symbols.txt")
+  message(FATAL_ERROR "${report}")
+endif()
+message(STATUS "Exported symbols match ${EXPECTED}")
