@@ -9,4 +9,5 @@
 #include <GeomUtil/SquareTensor.h>
 #include <GeomUtil/Tangent.h>
 #include <GeomUtil/Transform.h>
+#include <GeomUtil/TransformationRecipes.h>
 #include <GeomUtil/Vector.h>

@@ -1,0 +1,33 @@
+// The element loops of the recipe functions, kept in one place so that
+// vectorised paths can replace them later.
+//
+// Every loop maps element i of `source` to element i of `target` for i from 0
+// to n - 1 with exactly the formula of Transform<double>::transformPositionVector
+// or transformVariable, so the results are bit-identical to mapping each
+// element with the transform itself. The loops allocate nothing. `source` and
+// `target` may be the same storage (each element is read before it is
+// written) but must not overlap otherwise.
+#pragma once
+
+#include <GeomUtil/Transform.h>
+#include <GeomUtil/Vector.h>
+
+#include <complex>
+#include <cstdint>
+
+namespace geomutil::internal {
+
+/// target[i] = t.transformPositionVector(source[i]): rotation, then offset.
+void transformPositions(const Transform<double>& t, const Vector<double, 3>* source, Vector<double, 3>* target,
+                        std::uint64_t n) noexcept;
+
+/// target[i] = t.transformVariable(source[i]): rotation only.
+void transformVectors(const Transform<double>& t, const Vector<double, 3>* source, Vector<double, 3>* target,
+                      std::uint64_t n) noexcept;
+
+/// target[i] = t.transformVariable(source[i]): real and imaginary parts
+/// rotated separately.
+void transformVectors(const Transform<double>& t, const Vector<std::complex<double>, 3>* source,
+                      Vector<std::complex<double>, 3>* target, std::uint64_t n) noexcept;
+
+}  // namespace geomutil::internal

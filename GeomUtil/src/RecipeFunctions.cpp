@@ -1,0 +1,89 @@
+// The recipe functions: one algorithm, instantiated for the element type,
+// for positions or vectors, and for the direction of the mapping.
+#include "RecipeFunctions.h"
+
+#include "ArrayTransforms.h"
+#include "FrameVariableMetadata.h"
+
+#include <GeomUtil/ReferenceFrameDB.h>
+#include <GeomUtil/Transform.h>
+#include <GeomUtil/Vector.h>
+#include <Kernel/Containers/ComputedArray.h>
+#include <Kernel/Containers/Lookup.h>
+#include <Kernel/Database.h>
+
+#include <complex>
+#include <cstdint>
+
+namespace geomutil::internal {
+namespace {
+
+// A literal, not a std::string object: the library runs no static constructors.
+constexpr const char* globalFrame = "GlobalReferenceFrame";
+
+enum class Direction { toFrame, fromFrame };
+
+using RealVector = Vector<double, 3>;
+using ComplexVector = Vector<std::complex<double>, 3>;
+
+template <class E, bool positions, Direction direction>
+void computeFrameArray(const std::string& zone, const std::string& name) {
+    using Elements = Array<E, DataArray<E>>;
+    ReferenceFrameDB<double>* frames = getReferenceFrameDB<double>();
+
+    std::string source;
+    std::string frame;
+    {
+        Database catalogue(catalogueDirectory(zone));
+        source = catalogue.find<std::string>(name + "/ReferenceSourceVariable");
+        frame = catalogue.find<std::string>(name + "/ReferenceFrame");
+    }
+
+    // The frame first maps into the frame, "GlobalReferenceFrame" first maps
+    // back: the two rotations are each other's inverse. Only positions ask
+    // for the offset between the frames' origins.
+    const Transform<double> transform = direction == Direction::toFrame
+                                            ? frames->getVectorTransform(frame, globalFrame, positions)
+                                            : frames->getVectorTransform(globalFrame, frame, false);
+
+    Database zoneHandle(zone);
+    // Positions take their count from the zone (so a variant of the wrong
+    // length is refused below); vectors from the target getComputedArray made.
+    const std::uint64_t n =
+        positions ? zoneHandle.get<std::uint64_t>("size") : zoneHandle.size(zone + "/" + name);
+
+    // Declared source first, so the target's reference is given back first.
+    const ArrayHandle<Elements> from = getComputedArray<E>(zone, source, n, false);
+    const ArrayHandle<Elements> to = zoneHandle.find<Elements>(name, n, false);
+
+    if constexpr (positions) {
+        transformPositions(transform, from->data, to->data, n);
+    } else {
+        transformVectors(transform, from->data, to->data, n);
+    }
+    to.item->touch();
+}
+
+}  // namespace
+
+void transformPositionsToFrame(const std::string& zone, const std::string& name) {
+    computeFrameArray<RealVector, true, Direction::toFrame>(zone, name);
+}
+
+void transformVectorsToFrame(const std::string& zone, const std::string& name) {
+    computeFrameArray<RealVector, false, Direction::toFrame>(zone, name);
+}
+
+void transformComplexVectorsToFrame(const std::string& zone, const std::string& name) {
+    computeFrameArray<ComplexVector, false, Direction::toFrame>(zone, name);
+}
+
+void transformVectorsFromFrame(const std::string& zone, const std::string& name) {
+    computeFrameArray<RealVector, false, Direction::fromFrame>(zone, name);
+}
+
+void transformComplexVectorsFromFrame(const std::string& zone, const std::string& name) {
+    computeFrameArray<ComplexVector, false, Direction::fromFrame>(zone, name);
+}
+
+}  // namespace geomutil::internal

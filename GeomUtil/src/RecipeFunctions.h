@@ -1,0 +1,43 @@
+// The five recipe functions of frame variants (internal to the recipes).
+//
+// Each computes one array of a zone on demand. The setters store pointers to
+// them in the zone's "recipe" directory; getComputedArray calls the stored
+// function with the zone's path and the array's name when the array is
+// missing or out of date. A function reads the array's catalogue entry
+// ("ReferenceSourceVariable", then "ReferenceFrame"), asks the double frame
+// registry once for the transform between that frame and
+// "GlobalReferenceFrame", reads the source array through getComputedArray
+// (so a stale computed source is computed first), maps every element into
+// the target and renews the target's stamp once.
+//
+// On any error (missing catalogue item, unregistered frame or alias,
+// uncomputable source, element count mismatch) the exception passes to the
+// caller before any element or stamp of the target is written.
+#pragma once
+
+#include <string>
+
+namespace geomutil::internal {
+
+/// Positions (rotation and offset) into "ReferenceFrame"; the element count
+/// is the zone's "size" item (created holding 0 when missing). Stored for the
+/// "centroid-frame-" and "node-coord-frame-" variants.
+void transformPositionsToFrame(const std::string& zone, const std::string& name);
+
+/// Real vectors (rotation only) into "ReferenceFrame"; the element count is
+/// the target's own. Stored for "area-frame-", "nVector-frame-",
+/// "fe-area-frame-" and the variants of real variables.
+void transformVectorsToFrame(const std::string& zone, const std::string& name);
+
+/// Complex vectors (real and imaginary parts rotated apart) into
+/// "ReferenceFrame"; stored for the variants of complex variables.
+void transformComplexVectorsToFrame(const std::string& zone, const std::string& name);
+
+/// Real vectors back from "ReferenceFrame" to the global frame; stored for
+/// real variables computed back from their variants.
+void transformVectorsFromFrame(const std::string& zone, const std::string& name);
+
+/// Complex vectors back from "ReferenceFrame" to the global frame.
+void transformComplexVectorsFromFrame(const std::string& zone, const std::string& name);
+
+}  // namespace geomutil::internal
