@@ -80,8 +80,9 @@ public:
 
     /// Absolute key of the current directory (ends with "/").
     std::string cwd() const;
-    /// Type name of the item at `path` ("directory" and "link" for those),
-    /// or "" when nothing is there.
+    /// Type name of the item at `path` ("directory" for a directory), links
+    /// followed; "link" for a link whose target is missing or that ends in a
+    /// cycle; "" when nothing is there.
     std::string type(const std::string& path) const;
     /// Target path of the link at `path`. Throws NotFound / WrongType.
     std::string getLinkedPath(const std::string& path) const;
@@ -91,7 +92,8 @@ public:
     /// WrongType when a component exists and is not a directory.
     void makeDirAndParents(const std::string& path) const;
 
-    /// Whether an item (of any kind, directories included) is at `path`.
+    /// Whether an item (of any kind, directories included) is at `path`,
+    /// links followed: a link whose target is missing counts as nothing.
     bool exists(const std::string& path) const;
     /// Whether the directory `dir` holds an item called `name`.
     bool exists(const std::string& dir, const std::string& name) const;
@@ -102,19 +104,24 @@ public:
     /// "/" and "x", "x" gives "" and "x".
     static void split(const std::string& path, std::string& dir, std::string& name);
     /// The directory at `path` (relative to the current one, "" meaning the
-    /// current one itself), or null.
+    /// current one itself), or null. Empty components and "." are skipped,
+    /// ".." is the parent (the root's is the root), links to directories are
+    /// followed.
     Directory* findDir(const std::string& path) const;
-    /// The item called `name` in `dir`, or null. With `followLinks` a link is
+    /// The item called `name` in `dir`, or null ("", "." and ".." name the
+    /// directory itself and its parent). With `followLinks` a link is
     /// followed to its target; when the target is missing, `dir` and `name`
     /// are left naming the target's place (`dir` null when that directory is
-    /// missing). A cycle of links ends with null.
+    /// missing). A cycle of links ends with null and `dir` null.
     GenericData* findData(Directory*& dir, std::string& name, bool followLinks) const;
 
     /// Element count of the array at `path`. Throws NotFound / WrongType.
     std::uint64_t size(const std::string& path) const;
-    /// Bytes held by the item at `path` and everything below it.
+    /// Bytes held by the item at `path` and everything below it (links are
+    /// not followed inside a directory). Throws NotFound.
     std::uint64_t memory(const std::string& path) const;
-    /// Fills `path` for the item `name` of the directory `dir`.
+    /// Fills `path` for the item `name` of the directory `dir`: full is
+    /// dir + "/" + name.
     void directPath(const std::string& dir, const std::string& name, Path& path) const;
     /// Stamp of the item at path.full. Throws NotFound.
     std::uint64_t stamp(Path& path) const;
@@ -125,20 +132,31 @@ public:
     /// relative to the link's directory). Replaces nothing: throws WrongType
     /// when an item is already there.
     void makeLink(const std::string& path, const std::string& target) const;
-    /// Removes the item or whole directory at `path` from the store. Handles
-    /// that still hold a reference keep the item alive until released.
-    /// Removing a missing path does nothing; the root cannot be removed.
+    /// Removes the item or whole directory at `path` from the store (a link
+    /// itself, not its target). Handles that still hold a reference keep the
+    /// item alive, outside the store, until released; a handle whose current
+    /// directory was removed finds nothing relative to it. Removing a missing
+    /// path does nothing; removing the root throws WrongType.
     void remove(const std::string& path) const;
     /// Names of the entries of the directory at `path`, in byte order.
+    /// Throws NotFound when there is no directory there.
     std::vector<std::string> list(const std::string& path) const;
     /// Renews the stamp of the item at `path` from Database::_counter, to
     /// tell readers that its contents changed. Throws NotFound.
     void touch(const std::string& path) const;
-    /// Removes everything from the store, leaving an empty root.
+    /// Removes everything from the store, leaving an empty root. The stamp
+    /// counter keeps running, so later stamps stay larger than earlier ones.
     static void clear();
     /// Writes a readable listing of the subtree at `path`: one line per item
-    /// with path, type name, size, stamp and reference count.
+    /// with path, type name, size, stamp and reference count, tab-separated.
+    /// Throws NotFound when nothing is there.
     void dump(std::ostream& os, const std::string& path = "") const;
+    /// "" when the item table and the directory tree agree (every item held
+    /// by a directory is in the table under its directory's key + its name,
+    /// in the bucket of its hash, nothing else is in the table, every
+    /// directory knows its parent, name and key); otherwise a description of
+    /// the first fault found. Meant for tests and debugging.
+    static std::string checkInvariants();
 
     // ---- Typed lookup (Kernel/Containers/Lookup.h) --------------------------
 
@@ -162,9 +180,29 @@ public:
     /// The process-wide stamp counter; raised by one for every new stamp.
     static std::uint64_t _counter;
 
+    /// The root directory, created on first use.
+    static Directory* root();
+
     /// The current directory (the handle's first member).
     Directory* currentDirectory() const noexcept { return _cwd; }
 
 private:
+    /// What the lookup was asked for; it decides the texts of the errors.
+    enum class LookupKind { findData, findArray, get };
+
+    /// The two table searches of the lookup: the path as given, then the
+    /// current directory's key followed by the path (defined in Lookup.h).
+    inline GenericData* tableSearch(const std::string& path) const noexcept;
+    /// The rest of the lookup when the table gave nothing (`found` null) or
+    /// an item of another type: the directory walk, link following and the
+    /// errors. Returns an item of type `typeName`, or for `get` null with
+    /// `dir` and `name` naming where to create it.
+    GenericData* resolve(const std::string& path, const char* typeName, LookupKind kind, GenericData* found,
+                         Directory*& dir, std::string& name) const;
+    /// Enters the item `get` has just built; on failure the caller still owns it.
+    void insertCreated(Directory* dir, const std::string& name, GenericData* item, const std::string& path) const;
+    /// The item `path` names, the final link followed or not; null if none.
+    GenericData* locate(const std::string& path, bool followLinks) const;
+
     Directory* _cwd;  // must stay the first member; holds one reference
 };

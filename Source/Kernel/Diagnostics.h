@@ -1,6 +1,7 @@
 // Diagnostics: readable call stacks and type names.
 //
-// TODO(kernel): definitions.
+// Both depend on what the platform offers; where it offers nothing the
+// stack trace is empty and type names are passed through unchanged.
 #pragma once
 
 #include <Kernel/Export.h>
@@ -8,11 +9,15 @@
 #include <string>
 
 struct KERNEL_API StackTrace {
-    /// Text of the current call stack.
+    /// Text of the current call stack, one demangled frame a line, each line
+    /// starting with "\n" (so it can be appended to a message directly);
+    /// "" where the platform gives no stack.
     static std::string print();
 };
 
 struct KERNEL_API TypeDemangle {
-    /// A readable, stable name for the platform's type name `mangled`.
+    /// A readable, stable name for the platform's type name `mangled`, such
+    /// as "Vector<double, 3>" for the mangled name of Vector<double,3>;
+    /// `mangled` itself when it cannot be demangled.
     std::string operator()(const char* mangled) const;
 };

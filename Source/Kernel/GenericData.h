@@ -27,21 +27,27 @@ public:
     /// A new item of the same class holding a copy of the value, with
     /// refCount 1 and a fresh stamp, in no directory.
     virtual GenericData* clone() const = 0;
+    /// The item as an array, or null (the base's answer).
     virtual GenericArray* asGenericArray();
+    /// The item as a directory, or null (the base's answer).
     virtual Directory* asDirectory();
+    /// The item as a link, or null (the base's answer).
     virtual Link* asLink();
-    /// Bytes held by the item.
+    /// Bytes held by the item. The base counts none: data items hold no
+    /// bulk storage that a memory limit would have to make room for.
     virtual std::uint64_t memory() const;
 
     /// Adds one reference.
     void increment() noexcept { ++refCount; }
     /// Gives one reference back; deletes the item when none is left.
-    void decrement() noexcept;
+    void decrement() noexcept {
+        if (--refCount == 0) delete this;
+    }
     /// Renews the stamp: stamp = ++Database::_counter.
-    void touch() noexcept;
+    void touch() noexcept { stamp = ++Database::_counter; }
 
-    std::int32_t refCount;
-    std::uint64_t stamp;
+    std::int32_t refCount;  ///< references held; the directory's is the first
+    std::uint64_t stamp;    ///< value of Database::_counter when last changed
 };
 
 /// Base of the array items: an element count and a validity flag that is
@@ -49,11 +55,13 @@ public:
 class KERNEL_API Database::GenericArray : public Database::GenericData {
 public:
     GenericArray() = default;
+    /// The item itself.
     GenericArray* asGenericArray() override;
+    /// Number of elements.
     virtual std::uint64_t size() const = 0;
     /// The array then has n elements: the first min(n, size()) are kept and
     /// the rest are zero. Leaves the array unchanged when it throws.
     virtual void resize(std::uint64_t n) = 0;
 
-    bool valid = true;
+    bool valid = true;  ///< false while the contents are being computed
 };

@@ -1,19 +1,24 @@
 // Data items: one value of type T held in the store.
 //
-// TODO(kernel): definitions.
+// Database::Data<T> is recognised by the type name of T (Kernel/Containers/
+// TypeName.h). It counts no bytes towards memory(): only arrays do.
 #pragma once
 
 #include <Kernel/GenericData.h>
+#include <Kernel/Containers/TypeName.h>
 
 template <class T>
 class Database::Data final : public Database::GenericData {
 public:
     /// Holds the value-initialised T (0, "", a null function pointer).
-    Data();
-    explicit Data(const T& v);
+    Data() = default;
+    /// Holds a copy of `v`.
+    explicit Data(const T& v) : value(v) {}
 
-    const char* typeName() const override;
-    GenericData* clone() const override;
+    /// TypeName<T>::name().
+    const char* typeName() const override { return TypeName<T>::name(); }
+    /// A new item holding a copy of the value, refCount 1, a fresh stamp.
+    GenericData* clone() const override { return new Data(value); }
 
-    T value{};
+    T value{};  ///< the stored value
 };

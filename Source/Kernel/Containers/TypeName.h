@@ -1,15 +1,84 @@
 // Type-name texts: how an item's class is recognised (never by RTTI).
 //
-// TypeName<T>::name() is built once, safely against concurrent first use, and
-// stays valid for the life of the process. Fixed texts: "size_t", "int",
-// "string", "string const&", "void(*)(string const&, string const&)",
-// "vector<string>", "Array<" + name of E + ">"; other types use TypeDemangle
-// of the platform's type name.
-//
-// TODO(kernel): definitions.
+// TypeName<T>::name() is built once, on first use (function-local statics
+// are safe against concurrent first use), and stays valid for the life of
+// the process. Fixed texts: "size_t", "int", "string", "string const&",
+// "void(*)(string const&, string const&)", "vector<string>" and
+// "Array<" + name of E + ">" for an element container; any other type (the
+// element types Vector<double,3> and Vector<std::complex<double>,3> among
+// them) is named by TypeDemangle of the platform's type name, so the host's
+// items and the library's agree as long as both are built for one platform.
 #pragma once
 
+#include <Kernel/Diagnostics.h>
+
+#include <cstdint>
+#include <string>
+#include <typeinfo>
+#include <vector>
+
+template <class E>
+struct DataArray;
+template <class E, class Storage>
+class Array;
+
+/// The type-name text of T.
 template <class T>
 struct TypeName {
-    static const char* name();
+    /// Nul-terminated, built once, valid for the life of the process.
+    static const char* name() {
+        static const std::string text = TypeDemangle()(typeid(T).name());
+        return text.c_str();
+    }
+};
+
+/// Unsigned 64-bit counts, such as a zone's "size".
+template <>
+struct TypeName<std::uint64_t> {
+    static const char* name() { return "size_t"; }
+};
+
+template <>
+struct TypeName<int> {
+    static const char* name() { return "int"; }
+};
+
+template <>
+struct TypeName<std::string> {
+    static const char* name() { return "string"; }
+};
+
+template <>
+struct TypeName<const std::string&> {
+    static const char* name() {
+        static const std::string text = std::string(TypeName<std::string>::name()) + " const&";
+        return text.c_str();
+    }
+};
+
+/// Recipe and init functions.
+template <>
+struct TypeName<void (*)(const std::string&, const std::string&)> {
+    static const char* name() {
+        static const std::string text = std::string("void") + "(*)(" + TypeName<const std::string&>::name() + ", " +
+                                        TypeName<const std::string&>::name() + ")";
+        return text.c_str();
+    }
+};
+
+template <>
+struct TypeName<std::vector<std::string>> {
+    static const char* name() {
+        static const std::string text = std::string("vector") + "<" + TypeName<std::string>::name() + ">";
+        return text.c_str();
+    }
+};
+
+/// Element containers: "Array<" + name of E + ">".
+template <class E>
+struct TypeName<Array<E, DataArray<E>>> {
+    static const char* name() {
+        static const std::string text = std::string("Array") + "<" + TypeName<E>::name() + ">";
+        return text.c_str();
+    }
 };

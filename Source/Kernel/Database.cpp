@@ -1,0 +1,381 @@
+// The store: the root, the item table, handles, paths and host operations.
+#include <Kernel/Database.h>
+#include <Kernel/Directory.h>
+#include <Kernel/Link.h>
+#include <Kernel/Table.h>
+#include <Kernel/Containers/DatabaseErrors.h>
+#include <Kernel/Containers/Lookup.h>
+
+#include <memory>
+#include <ostream>
+#include <string_view>
+
+Database::Table<Database::GenericData> Database::_data;
+std::uint64_t Database::_counter = 0;
+
+namespace {
+
+// Links followed in one lookup before it is taken for a cycle.
+constexpr int maxLinkHops = 64;
+
+Database::Directory* s_root = nullptr;
+
+// Gives the store back at exit, so that leak checkers see every item freed;
+// defined after _data so that it runs before the table goes.
+struct StoreTeardown {
+    StoreTeardown() = default;
+    StoreTeardown(const StoreTeardown&) = delete;
+    StoreTeardown& operator=(const StoreTeardown&) = delete;
+    ~StoreTeardown();
+} s_teardown;
+
+bool isAbsolute(std::string_view path) noexcept { return !path.empty() && path.front() == '/'; }
+
+std::string_view dirPart(std::string_view path) noexcept {
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    return slash == 0 ? path.substr(0, 1) : path.substr(0, slash);
+}
+
+std::string_view namePart(std::string_view path) noexcept {
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+Database::Directory* Database::root() {
+    if (s_root == nullptr) {
+        auto dir = std::make_unique<Directory>();
+        dir->_path = "/";
+        dir->_attached = true;
+        if (!_data.insert("/", dir.get())) return nullptr;  // cannot happen: only the root is keyed "/"
+        s_root = dir.release();
+    }
+    return s_root;
+}
+
+namespace {
+Database::Directory* rootDirectory() { return Database::root(); }
+}  // namespace
+
+// ---- Path walking ---------------------------------------------------------
+
+namespace {
+
+Database::Directory* walkDir(Database::Directory* start, std::string_view path, int& hops);
+
+// Follows `item` while it is a link; `dir` is the directory that holds it
+// and becomes the one holding the result. Null when a target is missing or
+// the hop budget is spent.
+Database::GenericData* followLinks(Database::Directory*& dir, Database::GenericData* item, int& hops) {
+    while (item != nullptr && item->asLink() != nullptr) {
+        if (++hops > maxLinkHops) return nullptr;
+        const std::string& target = item->asLink()->target();
+        dir = walkDir(dir, dirPart(target), hops);
+        if (dir == nullptr) return nullptr;
+        item = dir->entry(namePart(target));
+    }
+    return item;
+}
+
+// The directory `path` names from `start` (the root when absolute), or null.
+Database::Directory* walkDir(Database::Directory* start, std::string_view path, int& hops) {
+    Database::Directory* dir = isAbsolute(path) ? rootDirectory() : start;
+    std::size_t begin = 0;
+    while (dir != nullptr && begin < path.size()) {
+        std::size_t end = path.find('/', begin);
+        if (end == std::string_view::npos) end = path.size();
+        const std::string_view component = path.substr(begin, end - begin);
+        begin = end + 1;
+        if (component.empty() || component == ".") continue;
+        Database::Directory* holder = dir;
+        Database::GenericData* item = followLinks(holder, dir->entry(component), hops);
+        dir = item != nullptr ? item->asDirectory() : nullptr;
+    }
+    return dir != nullptr && dir->attached() ? dir : nullptr;
+}
+
+}  // namespace
+
+// ---- Handles --------------------------------------------------------------
+
+Database::Database() : _cwd(rootDirectory()) { _cwd->increment(); }
+
+Database::Database(const std::string& path) : _cwd(nullptr) {
+    int hops = 0;
+    Directory* dir = walkDir(rootDirectory(), path, hops);
+    if (dir == nullptr) throw NotFound("/", "directory: " + path);
+    dir->increment();
+    _cwd = dir;
+}
+
+Database::Database(const Database& other) : _cwd(other._cwd) { _cwd->increment(); }
+
+Database& Database::operator=(const Database& other) {
+    other._cwd->increment();
+    _cwd->decrement();
+    _cwd = other._cwd;
+    return *this;
+}
+
+Database::~Database() { _cwd->decrement(); }
+
+std::string Database::cwd() const { return _cwd->path(); }
+
+void Database::changeDir(const std::string& path) {
+    Directory* dir = findDir(path);
+    if (dir == nullptr) {
+        if (GenericData* item = locate(path, true))
+            throw WrongType(cwd(), "changeDir: " + path + ", found: " + item->typeName());
+        throw NotFound(cwd(), "changeDir: " + path);
+    }
+    dir->increment();
+    std::exchange(_cwd, dir)->decrement();
+}
+
+// ---- Paths ----------------------------------------------------------------
+
+void Database::split(const std::string& path, std::string& dir, std::string& name) {
+    std::string d(dirPart(path));
+    std::string n(namePart(path));
+    dir = std::move(d);
+    name = std::move(n);
+}
+
+Database::Directory* Database::findDir(const std::string& path) const {
+    int hops = 0;
+    return walkDir(_cwd, path, hops);
+}
+
+Database::GenericData* Database::findData(Directory*& dir, std::string& name, bool followLinks) const {
+    if (dir == nullptr) return nullptr;
+    GenericData* item = dir->entry(name);
+    int hops = 0;
+    while (followLinks && item != nullptr && item->asLink() != nullptr) {
+        if (++hops > maxLinkHops) {
+            dir = nullptr;
+            return nullptr;
+        }
+        const std::string target = item->asLink()->target();
+        Directory* targetDir = walkDir(dir, dirPart(target), hops);
+        name = namePart(target);
+        dir = hops > maxLinkHops ? nullptr : targetDir;
+        if (dir == nullptr) return nullptr;
+        item = dir->entry(name);
+    }
+    return item;
+}
+
+Database::GenericData* Database::locate(const std::string& path, bool followLinks) const {
+    GenericData* item = tableSearch(path);
+    if (item != nullptr && (!followLinks || item->asLink() == nullptr)) return item;
+    std::string dirName, name;
+    split(path, dirName, name);
+    Directory* dir = findDir(dirName);
+    return findData(dir, name, followLinks);
+}
+
+void Database::directPath(const std::string& dir, const std::string& name, Path& path) const {
+    Path filled{dir + "/" + name, dir, name};
+    path = std::move(filled);
+}
+
+// ---- Questions ------------------------------------------------------------
+
+std::string Database::type(const std::string& path) const {
+    if (GenericData* item = locate(path, true)) return item->typeName();
+    GenericData* item = locate(path, false);  // a link that leads nowhere
+    return item != nullptr ? item->typeName() : "";
+}
+
+std::string Database::getLinkedPath(const std::string& path) const {
+    GenericData* item = locate(path, false);
+    if (item == nullptr) throw NotFound(cwd(), "getLinkedPath: " + path);
+    if (item->asLink() == nullptr)
+        throw WrongType(cwd(), "getLinkedPath: " + path + ", found: " + item->typeName());
+    return item->asLink()->target();
+}
+
+bool Database::exists(const std::string& path) const { return locate(path, true) != nullptr; }
+
+bool Database::exists(const std::string& dir, const std::string& name) const {
+    Directory* d = findDir(dir);
+    std::string n = name;
+    return findData(d, n, true) != nullptr;
+}
+
+bool Database::exists(Path& path) const { return exists(path.full); }
+
+std::uint64_t Database::size(const std::string& path) const {
+    GenericData* item = locate(path, true);
+    if (item == nullptr) throw NotFound(cwd(), "size: " + path);
+    GenericArray* array = item->asGenericArray();
+    if (array == nullptr) throw WrongType(cwd(), "size: " + path + ", found: " + item->typeName());
+    return array->size();
+}
+
+std::uint64_t Database::memory(const std::string& path) const {
+    GenericData* item = locate(path, true);
+    if (item == nullptr) throw NotFound(cwd(), "memory: " + path);
+    return item->memory();
+}
+
+std::uint64_t Database::stamp(Path& path) const {
+    GenericData* item = locate(path.full, true);
+    if (item == nullptr) throw NotFound(cwd(), "stamp: " + path.full);
+    return item->stamp;
+}
+
+std::vector<std::string> Database::list(const std::string& path) const {
+    Directory* dir = findDir(path);
+    if (dir == nullptr) throw NotFound(cwd(), "list: " + path);
+    std::vector<std::string> names;
+    names.reserve(dir->entries().size());
+    for (const auto& [name, item] : dir->entries()) names.push_back(name);
+    return names;
+}
+
+// ---- Changes --------------------------------------------------------------
+
+void Database::makeDirAndParents(const std::string& path) const {
+    Directory* dir = isAbsolute(path) ? rootDirectory() : _cwd;
+    if (!dir->attached()) throw NotFound(cwd(), "makeDirAndParents: " + path + ", current directory removed");
+    int hops = 0;
+    std::size_t begin = 0;
+    while (begin < path.size()) {
+        std::size_t end = path.find('/', begin);
+        if (end == std::string::npos) end = path.size();
+        const std::string_view component = std::string_view(path).substr(begin, end - begin);
+        begin = end + 1;
+        if (component.empty() || component == ".") continue;
+        GenericData* item = dir->entry(component);
+        if (item == nullptr) {
+            auto created = std::make_unique<Directory>();
+            if (!dir->insert({std::string(component), created.get()}))
+                throw WrongType(cwd(), "makeDirAndParents: " + path + ", cannot create " + std::string(component));
+            dir = created.release();
+            continue;
+        }
+        Directory* holder = dir;
+        GenericData* target = followLinks(holder, item, hops);
+        if (target == nullptr || target->asDirectory() == nullptr)
+            throw WrongType(cwd(), "makeDirAndParents: " + path + ", found: " +
+                                       (target != nullptr ? target->typeName() : item->typeName()));
+        dir = target->asDirectory();
+    }
+}
+
+void Database::makeLink(const std::string& path, const std::string& target) const {
+    std::string dirName, name;
+    split(path, dirName, name);
+    Directory* dir = findDir(dirName);
+    if (dir == nullptr) throw NotFound(cwd(), "directory, makeLink: " + path);
+    if (GenericData* item = dir->entry(name))
+        throw WrongType(cwd(), "makeLink: " + path + ", found: " + item->typeName());
+    auto link = std::make_unique<Link>(target);
+    if (!dir->insert({name, link.get()})) throw WrongType(cwd(), "makeLink: " + path + ", cannot create " + name);
+    link.release();
+}
+
+void Database::remove(const std::string& path) const {
+    std::string dirName, name;
+    split(path, dirName, name);
+    Directory* owner = findDir(dirName);
+    if (owner == nullptr) return;
+    GenericData* item = owner->entry(name);
+    if (item == nullptr) return;
+    // "", "." and ".." name a directory itself: its own parent holds it.
+    if (Directory* dir = item->asDirectory(); dir != nullptr && (item == owner || dir == owner->parent() || item == s_root)) {
+        if (dir->parent() == nullptr) throw WrongType(cwd(), "remove: " + path + ", the root cannot be removed");
+        owner = dir->parent();
+        name = dir->name();
+    }
+    owner->removeEntry(owner->_entries.find(name));
+}
+
+void Database::touch(const std::string& path) const {
+    GenericData* item = locate(path, true);
+    if (item == nullptr) throw NotFound(cwd(), "touch: " + path);
+    item->touch();
+}
+
+void Database::clear() {
+    Directory* root = s_root;
+    if (root == nullptr) return;
+    while (!root->_entries.empty()) root->removeEntry(root->_entries.begin());
+}
+
+namespace {
+StoreTeardown::~StoreTeardown() {
+    Database::clear();
+    if (Database::Directory* root = std::exchange(s_root, nullptr)) {
+        Database::_data.erase("/");
+        root->decrement();  // handles that outlive the store keep the root alive, empty
+    }
+    Database::_data.clear();
+}
+}  // namespace
+
+// ---- Debugging ------------------------------------------------------------
+
+namespace {
+
+void dumpItem(std::ostream& os, const std::string& key, Database::GenericData* item) {
+    os << key << '\t' << item->typeName();
+    if (Database::Link* link = item->asLink()) os << " -> " << link->target();
+    os << '\t';
+    if (Database::GenericArray* array = item->asGenericArray())
+        os << array->size();
+    else
+        os << '-';
+    os << '\t' << item->stamp << '\t' << item->refCount << '\n';
+    if (Database::Directory* dir = item->asDirectory())
+        for (const auto& [name, entry] : dir->entries()) dumpItem(os, dir->path() + name, entry);
+}
+
+}  // namespace
+
+void Database::dump(std::ostream& os, const std::string& path) const {
+    std::string dirName, name;
+    split(path, dirName, name);
+    Directory* dir = findDir(dirName);
+    GenericData* item = findData(dir, name, true);
+    if (item == nullptr) throw NotFound(cwd(), "dump: " + path);
+    if (Directory* d = item->asDirectory())
+        dumpItem(os, d->path(), item);
+    else
+        dumpItem(os, dir->path() + name, item);
+}
+
+namespace {
+
+std::string checkTree(Database::Directory* dir, std::uint64_t& items) {
+    for (const auto& [name, item] : dir->entries()) {
+        ++items;
+        const std::string key = dir->path() + name;
+        if (Database::_data.find(key) != item) return "item \"" + key + "\" is not in the table under its key";
+        if (item->refCount < 1) return "item \"" + key + "\" has reference count " + std::to_string(item->refCount);
+        if (Database::Directory* sub = item->asDirectory()) {
+            if (sub->parent() != dir || sub->name() != name || sub->path() != key + "/" || !sub->attached())
+                return "directory \"" + key + "\" does not know its place";
+            if (std::string fault = checkTree(sub, items); !fault.empty()) return fault;
+        }
+    }
+    return {};
+}
+
+}  // namespace
+
+std::string Database::checkInvariants() {
+    if (std::string fault = _data.checkInvariants(); !fault.empty()) return fault;
+    if (s_root == nullptr) return _data.size() == 0 ? "" : "the table holds entries but there is no root";
+    if (_data.find("/") != s_root) return "the root is not in the table under \"/\"";
+    if (s_root->path() != "/" || !s_root->attached() || s_root->parent() != nullptr)
+        return "the root does not know its place";
+    std::uint64_t items = 1;
+    if (std::string fault = checkTree(s_root, items); !fault.empty()) return fault;
+    if (items != _data.size())
+        return "the table holds " + std::to_string(_data.size()) + " entries but the tree " + std::to_string(items);
+    return {};
+}

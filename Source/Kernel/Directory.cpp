@@ -1,0 +1,91 @@
+// Directories: entries by name, kept in step with the item table.
+#include <Kernel/Directory.h>
+#include <Kernel/Table.h>
+
+#include <memory>
+#include <utility>
+
+namespace {
+// Names that would make two keys alike or clash with path syntax.
+bool validName(std::string_view name) noexcept {
+    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string_view::npos;
+}
+}  // namespace
+
+Database::Directory::Directory() = default;
+
+Database::Directory::~Directory() {
+    // Normally a directory is detached before its last reference goes; if a
+    // host gave back one reference too many, keep the table free of
+    // dangling entries all the same.
+    if (_attached) detach();
+    for (auto& [name, item] : _entries) {
+        if (Directory* dir = item->asDirectory()) dir->_parent = nullptr;
+        item->decrement();
+    }
+}
+
+const char* Database::Directory::typeName() const { return "directory"; }
+
+Database::GenericData* Database::Directory::clone() const { return new Directory(); }
+
+Database::Directory* Database::Directory::asDirectory() { return this; }
+
+std::uint64_t Database::Directory::memory() const {
+    std::uint64_t bytes = 0;
+    for (const auto& [name, item] : _entries) bytes += item->memory();
+    return bytes;
+}
+
+bool Database::Directory::insert(kernel::ValueType<std::string, GenericData*> entry) {
+    const std::string& name = entry.first;
+    GenericData* item = entry.second;
+    if (item == nullptr || !_attached || !validName(name) || _entries.find(name) != _entries.end()) return false;
+    Directory* dir = item->asDirectory();
+    if (dir != nullptr && (dir->_attached || dir->_parent != nullptr || !dir->_entries.empty())) return false;
+
+    // Everything that can throw comes before the first change.
+    Key key = _path + name;
+    Key dirPath = dir != nullptr ? key + "/" : Key();
+    std::string dirName = dir != nullptr ? name : std::string();
+    if (!_data.insert(std::move(key), item)) return false;
+    try {
+        _entries.emplace(name, item);
+    } catch (...) {
+        _data.erase(_path, name);
+        throw;
+    }
+    if (dir != nullptr) {
+        dir->_parent = this;
+        dir->_name = std::move(dirName);
+        dir->_path = std::move(dirPath);
+        dir->_attached = true;
+    }
+    return true;
+}
+
+Database::GenericData* Database::Directory::entry(std::string_view name) noexcept {
+    if (name.empty() || name == ".") return this;
+    if (name == "..") return _parent != nullptr ? _parent : (_attached ? this : nullptr);
+    const auto it = _entries.find(name);
+    return it != _entries.end() ? it->second : nullptr;
+}
+
+void Database::Directory::detach() noexcept {
+    for (auto& [name, item] : _entries) {
+        _data.erase(_path, name);
+        if (Directory* dir = item->asDirectory()) dir->detach();
+    }
+    _attached = false;
+}
+
+void Database::Directory::removeEntry(Entries::iterator it) noexcept {
+    GenericData* item = it->second;
+    if (_attached) _data.erase(_path, it->first);
+    _entries.erase(it);
+    if (Directory* dir = item->asDirectory()) {
+        if (dir->_attached) dir->detach();
+        dir->_parent = nullptr;
+    }
+    item->decrement();
+}

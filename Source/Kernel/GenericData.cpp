@@ -1,0 +1,16 @@
+// The item base classes: construction stamps, base answers of the casts.
+#include <Kernel/GenericData.h>
+
+Database::GenericData::GenericData() : refCount(1), stamp(++Database::_counter) {}
+
+Database::GenericData::~GenericData() = default;
+
+Database::GenericArray* Database::GenericData::asGenericArray() { return nullptr; }
+
+Database::Directory* Database::GenericData::asDirectory() { return nullptr; }
+
+Database::Link* Database::GenericData::asLink() { return nullptr; }
+
+std::uint64_t Database::GenericData::memory() const { return 0; }
+
+Database::GenericArray* Database::GenericArray::asGenericArray() { return this; }

@@ -1,0 +1,107 @@
+// Insertion, removal and rehashing of the item table, compiled once.
+#include <Kernel/TableCore.h>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+namespace kernel::internal {
+
+namespace {
+// Grown when the entry count would pass the bucket count, so a chain holds
+// about one node on average even at millions of items.
+constexpr std::uint64_t initialBuckets = 16;
+}  // namespace
+
+TableCore::~TableCore() { clear(); }
+
+bool TableCore::insert(std::string key, void* item) {
+    if (search(key) != nullptr) return false;
+    // Grow first: if that fails nothing has changed; the node comes next so
+    // a failure there leaves only a larger, equivalent bucket array.
+    if (_size + 1 > _bucketCount) rehash(_bucketCount == 0 ? initialBuckets : _bucketCount * 2);
+    auto* node = new TableNode{std::move(key), item, nullptr};
+    TableNode*& head = _buckets[hash(node->key) & (_bucketCount - 1)];
+    node->next = head;
+    head = node;
+    ++_size;
+    return true;
+}
+
+void* TableCore::erase(std::string_view head, std::string_view tail) noexcept {
+    if (_buckets == nullptr) return nullptr;
+    const std::size_t length = head.size() + tail.size();
+    for (TableNode** link = &_buckets[hash(tail, hash(head)) & (_bucketCount - 1)]; *link != nullptr;
+         link = &(*link)->next) {
+        TableNode* n = *link;
+        if (n->key.size() == length && n->key.compare(0, head.size(), head) == 0 &&
+            n->key.compare(head.size(), tail.size(), tail) == 0) {
+            *link = n->next;
+            void* item = n->item;
+            delete n;
+            --_size;
+            return item;
+        }
+    }
+    return nullptr;
+}
+
+void TableCore::clear() noexcept {
+    for (std::uint64_t b = 0; b < _bucketCount; ++b) {
+        for (TableNode* n = _buckets[b]; n != nullptr;) {
+            TableNode* next = n->next;
+            delete n;
+            n = next;
+        }
+    }
+    delete[] _buckets;
+    _buckets = nullptr;
+    _bucketCount = 0;
+    _size = 0;
+}
+
+void TableCore::rehash(std::uint64_t buckets) {
+    auto fresh = std::make_unique<TableNode*[]>(buckets);  // all null; may throw, nothing changed yet
+    for (std::uint64_t b = 0; b < _bucketCount; ++b) {
+        for (TableNode* n = _buckets[b]; n != nullptr;) {
+            TableNode* next = n->next;
+            TableNode*& head = fresh[hash(n->key) & (buckets - 1)];
+            n->next = head;
+            head = n;
+            n = next;
+        }
+    }
+    delete[] _buckets;
+    _buckets = fresh.release();
+    _bucketCount = buckets;
+}
+
+std::uint64_t TableCore::longestChain() const noexcept {
+    std::uint64_t longest = 0;
+    for (std::uint64_t b = 0; b < _bucketCount; ++b) {
+        std::uint64_t length = 0;
+        for (const TableNode* n = _buckets[b]; n != nullptr; n = n->next) ++length;
+        longest = std::max(longest, length);
+    }
+    return longest;
+}
+
+std::string TableCore::checkInvariants() const {
+    if (_bucketCount != 0 && (_bucketCount & (_bucketCount - 1)) != 0)
+        return "bucket count " + std::to_string(_bucketCount) + " is not a power of two";
+    if ((_buckets == nullptr) != (_bucketCount == 0)) return "bucket array and bucket count disagree";
+    std::uint64_t nodes = 0;
+    for (std::uint64_t b = 0; b < _bucketCount; ++b) {
+        for (const TableNode* n = _buckets[b]; n != nullptr; n = n->next) {
+            ++nodes;
+            if ((hash(n->key) & (_bucketCount - 1)) != b) return "key \"" + n->key + "\" is in the wrong bucket";
+            if (search(n->key) != n) return "key \"" + n->key + "\" is entered twice";
+            if (n->item == nullptr) return "key \"" + n->key + "\" has no item";
+        }
+    }
+    if (nodes != _size)
+        return "table holds " + std::to_string(nodes) + " nodes but counts " + std::to_string(_size);
+    return {};
+}
+
+}  // namespace kernel::internal
