@@ -1,0 +1,305 @@
+// Evaluation of declared frame variants through getComputedArray: every kind
+// of variant, the road back from a frame, chains of computed arrays, and the
+// errors that must leave the target as it was.
+#include "MeshFixture.h"
+#include "StoreDump.h"
+
+#include <Kernel/ArrayTracer.h>
+#include <Kernel/Containers/DatabaseErrors.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <stdexcept>
+
+namespace recipes_test {
+namespace {
+
+enum class Kind { positions, vectors, complexVectors };
+enum class Direction { toFrame, fromFrame };
+
+struct Variant {
+    const char* zone;
+    const char* array;
+    const char* source;
+    Kind kind;
+    Direction direction;
+};
+
+std::ostream& operator<<(std::ostream& os, const Variant& v) { return os << v.zone << "/" << v.array; }
+
+class RecipeFunctions : public MeshFixture {
+protected:
+    static std::uint64_t size(const std::string& zone) { return Database().get<std::uint64_t>(zone + "/size"); }
+
+    static std::uint64_t stampOf(const std::string& path) {
+        Database db;
+        Database::Path p;
+        std::string dir, name;
+        Database::split(path, dir, name);
+        db.directPath(dir, name, p);
+        return db.stamp(p);
+    }
+
+    /// The recipe function stored for the array, called directly (without
+    /// getComputedArray) so that nothing else touches the store.
+    static void runRecipe(const std::string& zone, const std::string& array) {
+        Database().find<RecipeFunction>(zone + "/recipe/" + array)(zone, array);
+    }
+
+    /// Expected elements of a variant, mapped in the test with the transform.
+    static void expectComputed(const Variant& v) {
+        const std::string frame = "rotor";
+        const std::string source = std::string(v.zone) + "/" + v.source;
+        const geomutil::Transform<double> t =
+            v.direction == Direction::toFrame ? toFrame(frame, v.kind == Kind::positions) : fromFrame(frame);
+        const std::uint64_t n = size(v.zone);
+        switch (v.kind) {
+        case Kind::positions:
+            EXPECT_TRUE(sameBits(mappedPositions(t, stored<Real>(source)), computed<Real>(v.zone, v.array, n)));
+            break;
+        case Kind::vectors:
+            EXPECT_TRUE(sameBits(mappedVectors(t, stored<Real>(source)), computed<Real>(v.zone, v.array, n)));
+            break;
+        case Kind::complexVectors:
+            EXPECT_TRUE(sameBits(mappedVectors(t, stored<Complex>(source)), computed<Complex>(v.zone, v.array, n)));
+            break;
+        }
+    }
+
+    static void declareMesh() {
+        geomutil::setCellZoneTransformationRecipes<double>("/mesh/rotor", {{"rotor", {"velocity", "harmonic"}}}, {});
+        geomutil::setCellZoneTransformationRecipes<double>("/mesh/stator", {}, {{"rotor", {"velocity", "harmonic"}}});
+        geomutil::setNodeZonesTransformationRecipes<double>({"rotor"});
+    }
+};
+
+const Variant everyKind[] = {
+    {"/mesh/rotor", "centroid-frame-rotor", "centroid", Kind::positions, Direction::toFrame},
+    {"/mesh/rotor", "velocity-frame-rotor", "velocity", Kind::vectors, Direction::toFrame},
+    {"/mesh/rotor", "harmonic-frame-rotor", "harmonic", Kind::complexVectors, Direction::toFrame},
+    {"/mesh/rotor-interface", "centroid-frame-rotor", "centroid", Kind::positions, Direction::toFrame},
+    {"/mesh/rotor-interface", "area-frame-rotor", "area", Kind::vectors, Direction::toFrame},
+    {"/mesh/rotor-interface", "nVector-frame-rotor", "nVector", Kind::vectors, Direction::toFrame},
+    {"/mesh/rotor-interface", "fe-area-frame-rotor", "fe-area", Kind::vectors, Direction::toFrame},
+    {"/mesh/rotor-interface", "harmonic-frame-rotor", "harmonic", Kind::complexVectors, Direction::toFrame},
+    {"/mesh/rotor-nodes", "node-coord-frame-rotor", "node-coord", Kind::positions, Direction::toFrame},
+    {"/mesh/rotor-nodes", "velocity-frame-rotor", "velocity", Kind::vectors, Direction::toFrame},
+    {"/mesh/nodes", "node-coord-frame-rotor", "node-coord", Kind::positions, Direction::toFrame},
+    {"/mesh/stator", "velocity", "velocity-frame-rotor", Kind::vectors, Direction::fromFrame},
+    {"/mesh/stator", "harmonic", "harmonic-frame-rotor", Kind::complexVectors, Direction::fromFrame},
+};
+
+TEST_F(RecipeFunctions, EveryKindOfVariantEqualsTheTransformAppliedElementByElement) {
+    declareMesh();
+    for (const Variant& v : everyKind) {
+        SCOPED_TRACE(::testing::PrintToString(v));
+        expectComputed(v);
+    }
+}
+
+TEST_F(RecipeFunctions, FreshVariantIsNotComputedAgain) {
+    declareMesh();
+    for (const Variant& v : everyKind) {
+        SCOPED_TRACE(::testing::PrintToString(v));
+        expectComputed(v);
+        const std::uint64_t stamp = stampOf(std::string(v.zone) + "/" + v.array);
+        expectComputed(v);
+        EXPECT_EQ(stampOf(std::string(v.zone) + "/" + v.array), stamp);
+    }
+}
+
+TEST_F(RecipeFunctions, QuarterTurnAboutZWithOffsetOrigin) {
+    putArray<Real>("/mesh/rotor-wall/centroid", {Real(1.0, 0.0, 0.0)});
+    putArray<Real>("/mesh/rotor-wall/velocity", {Real(1.0, 0.0, 0.0)});
+    putArray<Real>("/mesh/stator-interface/velocity-frame-quarter", {Real(0.0, 1.0, 0.0), Real(0.0, 1.0, 0.0)});
+    geomutil::setFaceZoneTransformationRecipes<double>("/mesh/rotor-wall", {{"quarter", {"velocity"}}}, {});
+    geomutil::setFaceZoneTransformationRecipes<double>("/mesh/stator-interface", {}, {{"quarter", {"velocity"}}});
+
+    struct Case {
+        const char* zone;
+        const char* array;
+        Real expected;
+    };
+    for (const Case& c : {Case{"/mesh/rotor-wall", "centroid-frame-quarter", Real(1.0, 1.0, 0.0)},
+                          Case{"/mesh/rotor-wall", "velocity-frame-quarter", Real(0.0, 1.0, 0.0)},
+                          Case{"/mesh/stator-interface", "velocity", Real(1.0, 0.0, 0.0)}}) {
+        SCOPED_TRACE(std::string(c.zone) + "/" + c.array);
+        for (const Real& r : computed<Real>(c.zone, c.array, size(c.zone)))
+            for (int k = 0; k < 3; ++k) EXPECT_NEAR(r[k], c.expected[k], 1e-15);
+    }
+}
+
+TEST_F(RecipeFunctions, VectorsMappedIntoAFrameAndBackReturnToThemselves) {
+    geomutil::setFaceZoneTransformationRecipes<double>("/mesh/rotor-interface", {{"rotor", {"velocity", "harmonic"}}},
+                                                       {});
+    putArray("/mesh/stator-interface/velocity-frame-rotor", computed<Real>("/mesh/rotor-interface", "velocity-frame-rotor", 2));
+    putArray("/mesh/stator-interface/harmonic-frame-rotor",
+             computed<Complex>("/mesh/rotor-interface", "harmonic-frame-rotor", 2));
+    geomutil::setFaceZoneTransformationRecipes<double>("/mesh/stator-interface", {},
+                                                       {{"rotor", {"velocity", "harmonic"}}});
+
+    const std::vector<Real> velocity = computed<Real>("/mesh/stator-interface", "velocity", 2);
+    const std::vector<Real> original = stored<Real>("/mesh/rotor-interface/velocity");
+    const std::vector<Complex> harmonic = computed<Complex>("/mesh/stator-interface", "harmonic", 2);
+    const std::vector<Complex> originalHarmonic = stored<Complex>("/mesh/rotor-interface/harmonic");
+    // Up to rounding: a few units in the last place of the element's largest component.
+    for (std::size_t i = 0; i < 2; ++i) {
+        double scale = 1.0;
+        for (int k = 0; k < 3; ++k) scale = std::max({scale, std::abs(original[i][k]), std::abs(originalHarmonic[i][k])});
+        for (int k = 0; k < 3; ++k) {
+            EXPECT_NEAR(velocity[i][k], original[i][k], 1e-14 * scale);
+            EXPECT_NEAR(std::abs(harmonic[i][k] - originalHarmonic[i][k]), 0.0, 1e-14 * scale);
+        }
+    }
+}
+
+TEST_F(RecipeFunctions, GlobalFrameVariantEqualsItsSource) {
+    geomutil::setFaceZoneTransformationRecipes<double>("/mesh/rotor-wall", {{"GlobalReferenceFrame", {"harmonic"}}}, {});
+    EXPECT_TRUE(sameBits(stored<Real>("/mesh/rotor-wall/centroid"),
+                         computed<Real>("/mesh/rotor-wall", "centroid-frame-GlobalReferenceFrame", 1)));
+    EXPECT_TRUE(sameBits(stored<Complex>("/mesh/rotor-wall/harmonic"),
+                         computed<Complex>("/mesh/rotor-wall", "harmonic-frame-GlobalReferenceFrame", 1)));
+}
+
+TEST_F(RecipeFunctions, StaleComputedSourceIsComputedFirst) {
+    // velocity-frame-spin is computed from velocity, which is itself computed
+    // back from the host's velocity-frame-rotor.
+    geomutil::setCellZoneTransformationRecipes<double>("/mesh/stator", {{"spin", {"velocity"}}},
+                                                       {{"rotor", {"velocity"}}});
+    const auto expected = [&] {
+        return mappedVectors(toFrame("spin", false),
+                             mappedVectors(fromFrame("rotor"), stored<Real>("/mesh/stator/velocity-frame-rotor")));
+    };
+    EXPECT_TRUE(sameBits(expected(), computed<Real>("/mesh/stator", "velocity-frame-spin", 2)));
+
+    // The host changes the rotor-frame values and renews their stamp.
+    {
+        Database db;
+        const ArrayHandle<Elements<Real>> variant = db.find<Elements<Real>>("/mesh/stator/velocity-frame-rotor", 2, false);
+        variant->data[1] = Real(5.0, -6.0, 7.0);
+        db.touch("/mesh/stator/velocity-frame-rotor");
+    }
+    EXPECT_TRUE(sameBits(expected(), computed<Real>("/mesh/stator", "velocity-frame-spin", 2)));
+}
+
+TEST_F(RecipeFunctions, VariantDeclaredBothWaysEndsWithRecursiveDependency) {
+    geomutil::setFaceZoneTransformationRecipes<double>("/mesh/rotor-wall", {{"rotor", {"velocity"}}},
+                                                       {{"rotor", {"velocity"}}});
+    // Twice: a failed read must leave the store able to fail the same way again.
+    for (int read = 0; read < 2; ++read) {
+        SCOPED_TRACE(read);
+        try {
+            computed<Real>("/mesh/rotor-wall", "velocity-frame-rotor", 1);
+            ADD_FAILURE() << "no exception";
+        } catch (const ArrayTracer::RecursiveDependency& e) {
+            EXPECT_STREQ(e.what(), "RecursiveDependency: Access of invalid array /mesh/rotor-wall/velocity-frame-rotor");
+        }
+    }
+}
+
+TEST_F(RecipeFunctions, ZeroSizeKeepsAPositionVariantOfAnyLengthAndRenewsItsStamp) {
+    geomutil::setFaceZoneTransformationRecipes<double>("/mesh/rotor-wall", {{"spin", {}}}, {});
+    const std::vector<Real> values = realSamples(5, 99);
+    for (const bool missingSize : {false, true}) {
+        SCOPED_TRACE(missingSize ? "no size item" : "size 0");
+        Database db;
+        if (missingSize)
+            db.remove("/mesh/rotor-wall/size");
+        else
+            db.get<std::uint64_t>("/mesh/rotor-wall/size") = 0;
+        putArray("/mesh/rotor-wall/centroid-frame-spin", values);
+        const std::uint64_t stamp = stampOf("/mesh/rotor-wall/centroid-frame-spin");
+        runRecipe("/mesh/rotor-wall", "centroid-frame-spin");
+        EXPECT_TRUE(sameBits(values, stored<Real>("/mesh/rotor-wall/centroid-frame-spin")));
+        EXPECT_GT(stampOf("/mesh/rotor-wall/centroid-frame-spin"), stamp);
+        EXPECT_EQ(db.find<std::uint64_t>("/mesh/rotor-wall/size"), 0u);
+    }
+}
+
+TEST_F(RecipeFunctions, HostReadOfAnUnregisteredFrameFailsUntilTheFrameIsRegistered) {
+    geomutil::setFaceZoneTransformationRecipes<double>("/mesh/rotor-wall", {{"later", {"velocity"}}}, {});
+    try {
+        computed<Real>("/mesh/rotor-wall", "velocity-frame-later", 1);
+        ADD_FAILURE() << "no exception";
+    } catch (const std::out_of_range& e) {
+        EXPECT_STREQ(e.what(), "invalid map<K, T> key");
+    }
+    frames->updateOrAddItem("later", rotationAbout(Real(0.0, 1.0, 0.0), 1.1), Real(3.0, 0.0, 0.0));
+    EXPECT_TRUE(sameBits(mappedVectors(toFrame("later", false), stored<Real>("/mesh/rotor-wall/velocity")),
+                         computed<Real>("/mesh/rotor-wall", "velocity-frame-later", 1)));
+}
+
+// Each error must come before any element or the stamp of the target is
+// written, and leave every other item of the store as it was.
+struct ErrorCase {
+    const char* what;
+    const char* target;
+    std::function<void()> mutate;
+    std::function<void()> expectError;  // runs the recipe and checks the exception
+};
+
+class RecipeErrors : public RecipeFunctions {};
+
+template <class E>
+std::function<void()> throwsWithPrefix(const char* target, std::string prefix) {
+    return [=] {
+        try {
+            Database().find<RecipeFunction>(std::string("/mesh/rotor-interface/recipe/") + target)(
+                "/mesh/rotor-interface", target);
+            ADD_FAILURE() << "no exception";
+        } catch (const E& e) {
+            EXPECT_EQ(std::string(e.what()).substr(0, prefix.size()), prefix);
+        }
+    };
+}
+
+TEST_F(RecipeErrors, LeaveTheTargetAndTheStoreUntouched) {
+    const std::string entry = "/Variables/mesh/rotor-interface/velocity-frame-rotor";
+    const auto setFrame = [entry](const char* frame) {
+        return [entry, frame] { Database().get<std::string>(entry + "/ReferenceFrame") = frame; };
+    };
+    const std::vector<ErrorCase> cases = {
+        {"missing source name", "velocity-frame-rotor",
+         [entry] { Database().remove(entry + "/ReferenceSourceVariable"); },
+         throwsWithPrefix<Database::NotFound>(
+             "velocity-frame-rotor",
+             "Exception: NotFound: find: velocity-frame-rotor/ReferenceSourceVariable at /Variables/mesh/rotor-interface/")},
+        {"missing frame name", "velocity-frame-rotor", [entry] { Database().remove(entry + "/ReferenceFrame"); },
+         throwsWithPrefix<Database::NotFound>(
+             "velocity-frame-rotor",
+             "Exception: NotFound: find: velocity-frame-rotor/ReferenceFrame at /Variables/mesh/rotor-interface/")},
+        {"missing catalogue entry", "velocity-frame-rotor", [entry] { Database().remove(entry); },
+         throwsWithPrefix<Database::NotFound>("velocity-frame-rotor",
+                                              "Exception: NotFound: directory, find<string>: "
+                                              "velocity-frame-rotor/ReferenceSourceVariable at "
+                                              "/Variables/mesh/rotor-interface/")},
+        {"unregistered frame", "velocity-frame-rotor", setFrame("nowhere"),
+         throwsWithPrefix<std::out_of_range>("velocity-frame-rotor", "invalid map<K, T> key")},
+        {"alias instead of a frame", "velocity-frame-rotor", setFrame("rotor-alias"),
+         throwsWithPrefix<std::out_of_range>("velocity-frame-rotor", "invalid map<K, T> key")},
+        {"size disagreeing with the variant", "centroid-frame-rotor",
+         [] { Database().get<std::uint64_t>("/mesh/rotor-interface/size") = 1; },
+         throwsWithPrefix<Database::LengthError>(
+             "centroid-frame-rotor", "Exception:  LengthError: find: centroid-frame-rotor Expected: 1 Found: 2")},
+    };
+    for (const ErrorCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        SetUp();
+        frames->setAlias("rotor-alias", "rotor");
+        geomutil::setFaceZoneTransformationRecipes<double>("/mesh/rotor-interface", {{"rotor", {"velocity"}}}, {});
+        const std::string target = std::string("/mesh/rotor-interface/") + c.target;
+        putArray(target, realSamples(2, 77));
+        c.mutate();
+        const std::uint64_t stamp = stampOf(target);
+        const StoreDump before = dumpStore();
+        c.expectError();
+        EXPECT_EQ(written(before, dumpStore()), std::vector<std::string>{});
+        EXPECT_EQ(dumpStore().size(), before.size());
+        EXPECT_TRUE(sameBits(realSamples(2, 77), stored<Real>(target)));
+        EXPECT_EQ(stampOf(target), stamp);
+    }
+}
+
+}  // namespace
+}  // namespace recipes_test
