@@ -1,26 +1,49 @@
 // Release of recipe-computed arrays under memory pressure.
 //
-// TODO(arrays): definitions.
+// getComputedArray registers every array it computes from a recipe, and an
+// array computed again moves to the young end. Releasing an array removes it
+// from the store (a handle still held keeps the item alive until it is let
+// go); its next read computes it again. An array is never released or
+// removed while a handle other than its directory's reference holds it
+// (refCount > 1), nor while its recipe or init function runs further up the
+// call stack.
+//
+// Shared process state without locks: evaluate arrays from one thread at a
+// time.
 #pragma once
 
 #include <Kernel/Export.h>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class KERNEL_API ArrayScavenger {
 public:
+    /// A scope in which getComputedArray makes room for one new array.
     ArrayScavenger();
     ArrayScavenger(const ArrayScavenger&) = delete;
     ArrayScavenger& operator=(const ArrayScavenger&) = delete;
     ~ArrayScavenger();
 
-    /// Releases registered arrays until their bytes plus `needed` fit under `limit`.
+    /// Releases registered arrays, oldest first, until the bytes the
+    /// registered arrays hold plus `needed` fit under `limit`, or no
+    /// releasable one is left. The sum saturates instead of wrapping.
     void limit(std::uint64_t limit, std::uint64_t needed);
-    /// Registers a recipe-computed array.
+    /// Registers the recipe-computed array at the absolute path `path`, or
+    /// makes it the youngest when it is registered already.
     static void insert(const std::string& path);
-    /// Releases every registered array.
+    /// Releases every releasable registered array.
     static void purge();
-    /// Removes arrays whose `valid` flag is false.
+    /// Removes from the store every array whose `valid` flag is false, except
+    /// those held by a handle or under computation further up the call stack.
     static void purgeInvalidArrays();
+
+    // ---- Inspection (for tests and diagnostics) ----------------------------
+
+    /// Paths of the registered arrays, oldest first. Arrays that have left the
+    /// store by other means are dropped from the register.
+    static std::vector<std::string> registered();
+    /// Bytes (memory()) held by the registered arrays still in the store.
+    static std::uint64_t registeredBytes();
 };

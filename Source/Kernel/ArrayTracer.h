@@ -1,6 +1,14 @@
 // Dependency tracking of computed arrays.
 //
-// TODO(arrays): definitions.
+// getComputedArray opens an ArrayTracer for every read. The tracers of the
+// reads under way form a stack: a read nested in another one happens inside
+// the outer array's recipe (or init function), so the array it reads is
+// recorded as a dependency of the outer array. stale() later compares those
+// dependencies with the array's stamp, and the nested tracers tell when an
+// array is read while its own computation is under way.
+//
+// Shared process state without locks: evaluate arrays from one thread at a
+// time.
 #pragma once
 
 #include <Kernel/Database.h>
@@ -8,27 +16,66 @@
 #include <cstdint>
 #include <exception>
 #include <string>
+#include <vector>
 
 class KERNEL_API ArrayTracer {
 public:
     /// Raised when an array is read while its own computation is under way.
     class KERNEL_API RecursiveDependency : public std::exception {
     public:
-        /// "RecursiveDependency: " + text.
+        /// "RecursiveDependency: " + text, without a stack trace.
         explicit RecursiveDependency(const std::string& text);
         const char* what() const noexcept override;
 
         std::string message;
     };
 
-    /// Marks the array at `path` as under evaluation for the object's life.
+    /// Marks the array at `path` as under evaluation for the object's life and,
+    /// when this read is nested in another one, records `path` as a dependency
+    /// of the outer array. `path` must outlive the tracer; tracers end in the
+    /// reverse order of their construction.
     explicit ArrayTracer(Database::Path& path);
     ArrayTracer(const ArrayTracer&) = delete;
     ArrayTracer& operator=(const ArrayTracer&) = delete;
     ~ArrayTracer();
 
-    /// Whether the array at `path`, last computed at `stamp`, is out of date.
+    /// True when a read further up the call stack is computing this same
+    /// array, that is when this read comes from inside its own computation.
+    bool recursive() const noexcept { return _recursive; }
+
+    /// Whether the array at `path`, last computed at `stamp`, is out of date:
+    /// one of its recorded dependencies has been removed, carries a stamp
+    /// newer than `stamp`, has a recipe newer than itself, or is itself out of
+    /// date. `depth` is 0 for the outermost call. Dependency cycles end the
+    /// walk. Costs one check per direct dependency while nothing in the store
+    /// has changed since the last check.
     static bool stale(Database::Path& path, std::uint64_t stamp, int depth);
     /// Forgets the dependencies recorded for the array at `path`.
     static void clear(Database::Path& path);
+
+    // ---- Inspection (for tests and diagnostics) ----------------------------
+
+    /// Full paths of the recorded dependencies of the array at `path`, in the
+    /// order they were first read.
+    static std::vector<std::string> dependencies(const std::string& path);
+    /// Full paths of the arrays whose reads are under way, outermost first.
+    static std::vector<std::string> evaluating();
+
+private:
+    Database::Path* _path;
+    bool _recursive;
 };
+
+namespace kernel {
+
+/// The path of the recipe item of the array at `array`:
+/// dir = array.dir + "/recipe", name = array.name, full = dir + "/" + name.
+inline void recipePath(const Database::Path& array, Database::Path& recipe) {
+    recipe.dir.reserve(array.dir.size() + 7);
+    recipe.dir.assign(array.dir).append("/recipe");
+    recipe.name.assign(array.name);
+    recipe.full.reserve(recipe.dir.size() + 1 + recipe.name.size());
+    recipe.full.assign(recipe.dir).append(1, '/').append(recipe.name);
+}
+
+}  // namespace kernel

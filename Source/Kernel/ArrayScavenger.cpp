@@ -1,0 +1,150 @@
+// The register of recipe-computed arrays and their release.
+#include <Kernel/ArrayScavenger.h>
+
+#include <Kernel/Database.h>
+#include <Kernel/Directory.h>
+#include <Kernel/GenericData.h>
+#include <Kernel/internal/ArrayBookkeeping.h>
+
+#include <limits>
+#include <list>
+#include <unordered_map>
+
+namespace {
+
+// Oldest first; the index finds a path's place for re-registration.
+struct Register {
+    std::list<std::string> order;
+    std::unordered_map<std::string, std::list<std::string>::iterator> index;
+
+    void erase(std::list<std::string>::iterator it) {
+        index.erase(*it);
+        order.erase(it);
+    }
+};
+
+Register& reg() {
+    static Register r;
+    return r;
+}
+
+std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) noexcept {
+    return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
+}
+
+bool releasable(const Database::GenericData& item, const std::string& full) noexcept {
+    return item.refCount <= 1 && !kernel::internal::computationUnderWay(full);
+}
+
+void takeOut(const Database& db, const std::string& full) {
+    db.remove(full);
+    kernel::internal::forgetArray(full);
+}
+
+// The registered array at `it`: null (and dropped from the register) when
+// it has left the store or something else took its place.
+Database::GenericData* registeredItem(const Database& db, Register& r, std::list<std::string>::iterator& it) {
+    Database::GenericData* item = kernel::internal::findItem(db, *it);
+    if (item && item->asGenericArray()) return item;
+    auto gone = it++;
+    r.erase(gone);
+    return nullptr;
+}
+
+// Bytes held by the registered arrays; drops those that have left the store.
+std::uint64_t heldBytes(const Database& db, Register& r) {
+    std::uint64_t bytes = 0;
+    for (auto it = r.order.begin(); it != r.order.end();)
+        if (Database::GenericData* item = registeredItem(db, r, it)) {
+            bytes = saturatingAdd(bytes, item->memory());
+            ++it;
+        }
+    return bytes;
+}
+
+// Releases registered arrays from the oldest on while `keepGoing(bytes)`,
+// `bytes` being what the registered arrays still hold.
+template <class Predicate>
+void release(Predicate keepGoing) {
+    Register& r = reg();
+    const Database db;
+    std::uint64_t bytes = heldBytes(db, r);
+    for (auto it = r.order.begin(); it != r.order.end() && keepGoing(bytes);) {
+        Database::GenericData* item = registeredItem(db, r, it);
+        if (!item) continue;
+        if (!releasable(*item, *it)) {
+            ++it;
+            continue;
+        }
+        const std::uint64_t held = item->memory();
+        takeOut(db, *it);
+        bytes = held < bytes ? bytes - held : 0;
+        auto done = it++;
+        r.erase(done);
+    }
+}
+
+// Keys of the arrays below `dir` whose `valid` flag is false; links are not
+// followed (what they name is found in its own place).
+void collectInvalid(const Database::Directory& dir, std::vector<std::string>& out) {
+    for (const auto& [name, item] : dir.entries()) {
+        if (const Database::Directory* sub = item->asDirectory()) {
+            collectInvalid(*sub, out);
+        } else if (const Database::GenericArray* array = item->asGenericArray(); array && !array->valid) {
+            out.push_back(dir.path() + name);
+        }
+    }
+}
+
+}  // namespace
+
+ArrayScavenger::ArrayScavenger() = default;
+ArrayScavenger::~ArrayScavenger() = default;
+
+void ArrayScavenger::limit(std::uint64_t limit, std::uint64_t needed) {
+    release([&](std::uint64_t bytes) { return saturatingAdd(bytes, needed) > limit; });
+}
+
+void ArrayScavenger::insert(const std::string& path) {
+    Register& r = reg();
+    if (const auto found = r.index.find(path); found != r.index.end()) {
+        r.order.splice(r.order.end(), r.order, found->second);
+        return;
+    }
+    r.order.push_back(path);
+    try {
+        r.index.emplace(path, std::prev(r.order.end()));
+    } catch (...) {
+        r.order.pop_back();
+        throw;
+    }
+}
+
+void ArrayScavenger::purge() {
+    release([](std::uint64_t) { return true; });
+}
+
+void ArrayScavenger::purgeInvalidArrays() {
+    const Database db;
+    std::vector<std::string> invalid;
+    if (const Database::Directory* root = db.findDir("/")) collectInvalid(*root, invalid);
+    Register& r = reg();
+    for (const std::string& full : invalid) {
+        Database::GenericData* item = kernel::internal::findItem(db, full);
+        if (!item || !releasable(*item, full)) continue;
+        takeOut(db, full);
+        if (const auto found = r.index.find(full); found != r.index.end()) r.erase(found->second);
+    }
+}
+
+std::vector<std::string> ArrayScavenger::registered() {
+    Register& r = reg();
+    const Database db;
+    heldBytes(db, r);
+    return {r.order.begin(), r.order.end()};
+}
+
+std::uint64_t ArrayScavenger::registeredBytes() {
+    const Database db;
+    return heldBytes(db, reg());
+}

@@ -1,0 +1,182 @@
+// Dependency records and the stack of reads under way.
+//
+// Every array that has been computed by a recipe has a record listing the
+// arrays its recipe read. A record also caches its last "current" verdict,
+// keyed by Database::_counter and by the number of entries of the item
+// table: every new stamp raises the counter and every removal shrinks the
+// table, so while neither has moved nothing below the record can have
+// changed. A fresh read in a steady store then costs one comparison, and
+// after a change one check per direct dependency plus the walks below the
+// dependencies whose own verdicts went out of date.
+#include <Kernel/ArrayTracer.h>
+
+#include <Kernel/Directory.h>
+#include <Kernel/GenericData.h>
+#include <Kernel/Table.h>
+#include <Kernel/internal/ArrayBookkeeping.h>
+
+#include <cassert>
+#include <unordered_map>
+#include <utility>
+
+namespace {
+
+struct Dependency {
+    Database::Path array;
+    Database::Path recipe;
+};
+
+struct Record {
+    std::vector<Dependency> dependencies;
+    // Cached verdict: current at freshStamp while Database::_counter equals
+    // freshCounter and the item table holds freshEntries entries.
+    bool fresh = false;
+    std::uint64_t freshCounter = 0;
+    std::uint64_t freshEntries = 0;
+    std::uint64_t freshStamp = 0;
+    bool visiting = false;  // on the walk's path: a second visit is a cycle
+};
+
+struct State {
+    std::unordered_map<std::string, Record> records;
+    std::vector<const Database::Path*> frames;  // reads under way, innermost last
+};
+
+State& state() {
+    static State s;
+    return s;
+}
+
+void record(State& st, const Database::Path& outer, const Database::Path& inner) {
+    Record& rec = st.records[outer.full];
+    for (const Dependency& d : rec.dependencies)
+        if (d.array.full == inner.full) return;
+    Dependency d{inner, {}};
+    kernel::recipePath(inner, d.recipe);
+    rec.dependencies.push_back(std::move(d));
+    rec.fresh = false;
+}
+
+bool staleRecord(State& st, const Database& db, Record& rec, std::uint64_t stamp, int depth);
+
+// A dependency makes its dependent out of date when it is gone, newer than
+// the dependent, or out of date itself: its recipe newer than it, or one of
+// its own dependencies out of date. Only an array with a recipe can be out
+// of date itself; a plain or initialised array is what it is, whatever
+// record an earlier array of that path may have left.
+bool outOfDate(State& st, const Database& db, Dependency& d, std::uint64_t stamp, int depth) {
+    const Database::GenericData* item = kernel::internal::findItem(db, d.array.full);
+    if (item == nullptr) return true;
+    const std::uint64_t own = item->stamp;
+    if (own > stamp) return true;
+    const Database::GenericData* recipe = kernel::internal::findItem(db, d.recipe.full);
+    if (recipe == nullptr) return false;
+    if (recipe->stamp > own) return true;
+    const auto it = st.records.find(d.array.full);
+    return it != st.records.end() && staleRecord(st, db, it->second, own, depth + 1);
+}
+
+bool staleRecord(State& st, const Database& db, Record& rec, std::uint64_t stamp, int depth) {
+    if (rec.visiting) return false;  // a cycle: the walk that entered it first decides
+    if (rec.fresh && rec.freshCounter == Database::_counter && rec.freshEntries == Database::_data.size() &&
+        rec.freshStamp == stamp)
+        return false;
+    rec.visiting = true;
+    bool result = false;
+    // Index loop: a nested walk never adds dependencies, but the vector is
+    // re-read on every step rather than trusted through iterators.
+    for (std::size_t i = 0; i < rec.dependencies.size() && !result; ++i)
+        result = outOfDate(st, db, rec.dependencies[i], stamp, depth);
+    rec.visiting = false;
+    if (!result) {
+        rec.fresh = true;
+        rec.freshCounter = Database::_counter;
+        rec.freshEntries = Database::_data.size();
+        rec.freshStamp = stamp;
+    }
+    return result;
+}
+
+}  // namespace
+
+ArrayTracer::RecursiveDependency::RecursiveDependency(const std::string& text)
+    : message("RecursiveDependency: " + text) {}
+
+const char* ArrayTracer::RecursiveDependency::what() const noexcept { return message.c_str(); }
+
+ArrayTracer::ArrayTracer(Database::Path& path) : _path(&path), _recursive(false) {
+    State& st = state();
+    if (!st.frames.empty()) {
+        for (const Database::Path* f : st.frames)
+            if (f->full == path.full) _recursive = true;
+        // A nested read happens inside the outer array's recipe or init
+        // function: what it reads is what the outer array is computed from.
+        const Database::Path& outer = *st.frames.back();
+        if (outer.full != path.full) record(st, outer, path);
+    }
+    if (st.frames.capacity() == 0) st.frames.reserve(16);
+    st.frames.push_back(&path);
+}
+
+ArrayTracer::~ArrayTracer() {
+    State& st = state();
+    assert(!st.frames.empty() && st.frames.back() == _path);
+    st.frames.pop_back();
+}
+
+bool ArrayTracer::stale(Database::Path& path, std::uint64_t stamp, int depth) {
+    State& st = state();
+    const auto it = st.records.find(path.full);
+    if (it == st.records.end()) return false;
+    const Database db;
+    return staleRecord(st, db, it->second, stamp, depth);
+}
+
+void ArrayTracer::clear(Database::Path& path) {
+    State& st = state();
+    const auto it = st.records.find(path.full);
+    if (it == st.records.end()) return;
+    it->second.dependencies.clear();
+    it->second.fresh = false;
+}
+
+std::vector<std::string> ArrayTracer::dependencies(const std::string& path) {
+    std::vector<std::string> out;
+    const State& st = state();
+    const auto it = st.records.find(path);
+    if (it != st.records.end())
+        for (const Dependency& d : it->second.dependencies) out.push_back(d.array.full);
+    return out;
+}
+
+std::vector<std::string> ArrayTracer::evaluating() {
+    std::vector<std::string> out;
+    for (const Database::Path* f : state().frames) out.push_back(f->full);
+    return out;
+}
+
+namespace kernel::internal {
+
+Database::GenericData* findItem(const Database& db, const std::string& full) {
+    // An absolute path in plain form is its item's key; the walk is for the
+    // other spellings (and links to directories on the way).
+    if (Database::GenericData* item = Database::_data.find(full)) return item;
+    std::string dir;
+    std::string name;
+    Database::split(full, dir, name);
+    Database::Directory* d = db.findDir(dir);
+    return d ? db.findData(d, name, false) : nullptr;
+}
+
+bool computationUnderWay(const std::string& full) noexcept {
+    const State& st = state();
+    // The innermost read is the one asking; every read enclosing it is
+    // inside its array's recipe or init function.
+    for (std::size_t i = 0; i + 1 < st.frames.size(); ++i)
+        if (st.frames[i]->full == full) return true;
+    return false;
+}
+
+void forgetArray(const std::string& full) noexcept { state().records.erase(full); }
+
+}  // namespace kernel::internal

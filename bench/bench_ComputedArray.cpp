@@ -1,0 +1,85 @@
+// getComputedArray against a plain find of the same array, in one run:
+// a fresh read (no recomputation; with 0 or 8 recorded dependencies) and a
+// first read that creates the array and runs a trivial recipe (the timed
+// loop also removes the array again, so that every read is a first one).
+#include <GeomUtil/Vector.h>
+#include <Kernel/Kernel.h>
+
+#include <benchmark/benchmark.h>
+
+#include <complex>
+#include <string>
+
+namespace {
+
+template <class E>
+using Items = Array<E, DataArray<E>>;
+
+constexpr std::uint64_t elements = 1000;
+
+template <class E>
+void trivialRecipe(const std::string& dir, const std::string& name) {
+    Database db;
+    ArrayHandle<Items<E>> target = db.find<Items<E>>(dir + "/" + name, 0, false);
+    target.item->touch();
+}
+
+// x's recipe reads the k arrays s0 .. s<k-1>.
+int s_dependencies = 0;
+
+template <class E>
+void readingRecipe(const std::string& dir, const std::string& name) {
+    for (int i = 0; i < s_dependencies; ++i) getComputedArray<E>(dir, "s" + std::to_string(i), 0, false);
+    trivialRecipe<E>(dir, name);
+}
+
+template <class E>
+void prepare(int dependencies) {
+    Database::clear();
+    Database db;
+    db.makeDirAndParents("/zone/recipe");
+    for (int i = 0; i < dependencies; ++i) db.get<Items<E>>("/zone/s" + std::to_string(i), elements);
+    s_dependencies = dependencies;
+    db.get<RecipeFunction>("/zone/recipe/x") = &readingRecipe<E>;
+    getComputedArray<E>("/zone", "x", elements, false);
+}
+
+template <class E>
+void BM_Find(benchmark::State& state) {
+    prepare<E>(0);
+    Database db;
+    const std::string path = "/zone/x";
+    for (auto _ : state) benchmark::DoNotOptimize(db.find<Items<E>>(path, elements, true).array);
+}
+
+template <class E>
+void BM_FreshRead(benchmark::State& state) {
+    prepare<E>(static_cast<int>(state.range(0)));
+    const std::string dir = "/zone", name = "x";
+    for (auto _ : state) benchmark::DoNotOptimize(getComputedArray<E>(dir, name, elements, false).array);
+    if (getComputedArray<E>(dir, name, 0, false).item->stamp != Database::_counter)
+        state.SkipWithError("the array was recomputed");
+}
+
+template <class E>
+void BM_FirstRead(benchmark::State& state) {
+    prepare<E>(0);
+    Database db;
+    const std::string dir = "/zone", name = "x", path = "/zone/x";
+    for (auto _ : state) {
+        db.remove(path);
+        benchmark::DoNotOptimize(getComputedArray<E>(dir, name, elements, false).array);
+    }
+}
+
+using Real = Vector<double, 3>;
+using Complex = Vector<std::complex<double>, 3>;
+
+BENCHMARK_TEMPLATE(BM_Find, Real);
+BENCHMARK_TEMPLATE(BM_FreshRead, Real)->Arg(0)->Arg(8);
+BENCHMARK_TEMPLATE(BM_FirstRead, Real);
+BENCHMARK_TEMPLATE(BM_Find, Complex);
+BENCHMARK_TEMPLATE(BM_FreshRead, Complex)->Arg(0)->Arg(8);
+BENCHMARK_TEMPLATE(BM_FirstRead, Complex);
+
+}  // namespace

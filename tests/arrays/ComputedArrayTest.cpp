@@ -1,0 +1,366 @@
+// getComputedArray: creation from a recipe, init function or init value,
+// freshness, recomputation, the recursive read, and the state left behind
+// by failing reads.
+#include "ArrayTestSupport.h"
+
+#include <stdexcept>
+
+namespace arraytest {
+namespace {
+
+using ComputedArrayTest = ArrayTest;
+
+TEST_F(ComputedArrayTest, RecipeRunsOnceWithArrayInvalidWhileItRuns) {
+    int calls = 0;
+    std::string seenDir, seenName;
+    bool validDuring = true;
+    recipe("x", [&](const std::string& dir, const std::string& name) {
+        seenDir = dir;
+        seenName = name;
+        validDuring = item("x").asGenericArray()->valid;
+        counting(calls)(dir, name);
+    });
+    {
+        ArrayHandle<RealArray> h = read("x", 3);
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(seenDir, "/zone");
+        EXPECT_EQ(seenName, "x");
+        EXPECT_FALSE(validDuring);
+        EXPECT_TRUE(h.item->valid);
+        ASSERT_EQ(h->size(), 3u);
+        EXPECT_EQ((*h)[2][0], 2.0);
+        EXPECT_EQ((*h)[2][1], 1.0);
+        EXPECT_EQ(h.item->refCount, 2);  // the directory's and the handle's
+    }
+    EXPECT_EQ(item("x").refCount, 1);
+    EXPECT_EQ(ArrayScavenger::registered(), std::vector<std::string>{"/zone/x"});
+
+    // Fresh: served from the store, with or without a count.
+    EXPECT_EQ((*read("x", 3))[0][1], 1.0);
+    EXPECT_EQ((*read("x"))[0][1], 1.0);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(ComputedArrayTest, NewerRecipeStampRecomputesButReassignedFunctionDoesNot) {
+    int calls = 0;
+    recipe("x", counting(calls));
+    read("x", 2);
+    db.touch("/zone/recipe/x");
+    EXPECT_EQ((*read("x", 2))[0][1], 2.0);
+    EXPECT_EQ(calls, 2);
+
+    // Writing a new pointer into the existing item changes no stamp.
+    int otherCalls = 0;
+    actions()["x"] = counting(otherCalls);
+    db.find<RecipeFunction>("/zone/recipe/x") = &dispatch;
+    read("x", 2);
+    EXPECT_EQ(otherCalls, 0);
+
+    // A recipe item made after the array has the larger stamp.
+    db.remove("/zone/recipe/x");
+    recipe("x", counting(otherCalls));
+    read("x", 2);
+    EXPECT_EQ(otherCalls, 1);
+}
+
+// How a host has frame variants computed again after moving a frame: it
+// renews the stamp of each variant's recipe item; nothing is re-declared.
+TEST_F(ComputedArrayTest, TouchingTheRecipeAfterMovingAFrameRecomputesTheVariant) {
+    db.makeDirAndParents("/frames/rotor");
+    db.get<double>("/frames/rotor/offset") = 1.0;
+    source("centroid", 2);
+    recipe("centroid-frame-rotor", [](const std::string& dir, const std::string& name) {
+        Database db;
+        const double offset = db.find<double>("/frames/rotor/offset");
+        ArrayHandle<RealArray> target = db.find<RealArray>(dir + "/" + name, 0, false);
+        ArrayHandle<RealArray> src = getComputedArray<Real>(dir, "centroid", target->size(), false);
+        for (std::uint64_t i = 0; i < target->size(); ++i) (*target)[i] = Real((*src)[i][0] + offset, 0.0, 0.0);
+        target.item->touch();
+    });
+    EXPECT_EQ((*read("centroid-frame-rotor", 2))[1][0], 2.0);
+
+    db.find<double>("/frames/rotor/offset") = 5.0;  // the frame moves
+    EXPECT_EQ((*read("centroid-frame-rotor", 2))[1][0], 2.0) << "nothing told the store yet";
+    db.touch("/zone/recipe/centroid-frame-rotor");
+    EXPECT_EQ((*read("centroid-frame-rotor", 2))[1][0], 6.0);
+}
+
+TEST_F(ComputedArrayTest, ChangedSourceRecomputesEveryArrayBuiltFromItAndNothingElse) {
+    // s <- b <- c (two levels), t <- d (unrelated).
+    source("s", 3);
+    source("t", 3);
+    int bCalls = 0, cCalls = 0, dCalls = 0;
+    recipe("b", scaled("s", 2.0, bCalls));
+    recipe("c", scaled("b", 10.0, cCalls));
+    recipe("d", scaled("t", 1.0, dCalls));
+    EXPECT_EQ((*read("c", 3))[2][0], 40.0);
+    read("d", 3);
+    EXPECT_EQ(ArrayTracer::dependencies("/zone/c"), std::vector<std::string>{"/zone/b"});
+    EXPECT_EQ(ArrayTracer::dependencies("/zone/b"), std::vector<std::string>{"/zone/s"});
+
+    read("c", 3);
+    read("d", 3);
+    EXPECT_EQ(bCalls + cCalls + dCalls, 3) << "all fresh";
+
+    (*db.find<RealArray>("/zone/s", 0, false))[2] = Real(7.0, 0.0, 0.0);
+    db.touch("/zone/s");
+    EXPECT_EQ((*read("c", 3))[2][0], 140.0) << "two levels down";
+    EXPECT_EQ(bCalls, 2);
+    EXPECT_EQ(cCalls, 2);
+    read("d", 3);
+    EXPECT_EQ(dCalls, 1);
+
+    // Directly: only b's own reads.
+    db.touch("/zone/s");
+    read("b", 3);
+    EXPECT_EQ(bCalls, 3);
+    read("c", 3);
+    EXPECT_EQ(cCalls, 3) << "b is newer than c now";
+}
+
+TEST_F(ComputedArrayTest, NewerRecipeOfADependencyRecomputesTheDependent) {
+    source("s", 1);
+    int bCalls = 0, cCalls = 0;
+    recipe("b", scaled("s", 2.0, bCalls));
+    recipe("c", scaled("b", 1.0, cCalls));
+    read("c", 1);
+    db.touch("/zone/recipe/b");
+    read("c", 1);
+    EXPECT_EQ(bCalls, 2);
+    EXPECT_EQ(cCalls, 2);
+}
+
+TEST_F(ComputedArrayTest, RemovedDependencyRecomputesTheDependents) {
+    int aCalls = 0, bCalls = 0, cCalls = 0;
+    recipe("a", counting(aCalls));
+    recipe("b", scaled("a", 1.0, bCalls));
+    recipe("c", scaled("b", 1.0, cCalls));
+    read("c", 2);
+    db.remove("/zone/a");  // two levels below c
+    read("c", 2);
+    EXPECT_EQ(aCalls, 2);
+    EXPECT_EQ(bCalls, 2);
+    EXPECT_EQ(cCalls, 2);
+}
+
+// A recipe that read its own array while its recipe item was newer than the
+// array recomputed itself until the stack overflowed.
+TEST_F(ComputedArrayTest, RegressionSelfReadUnderNewerRecipeRaisesInsteadOfRecursing) {
+    int calls = 0;
+    db.get<RealArray>("/zone/x", 2);
+    recipe("x", [&](const std::string& dir, const std::string& name) {
+        ++calls;
+        getComputedArray<Real>(dir, name, 0, false);
+    });
+    const auto before = referenceCounts();
+    EXPECT_EQ(messageOf<ArrayTracer::RecursiveDependency>([&] { read("x"); }),
+              "RecursiveDependency: Access of invalid array /zone/x");
+    EXPECT_EQ(calls, 1);
+    EXPECT_FALSE(exists("x")) << "left invalid, so purged";
+    auto after = referenceCounts();
+    after["/zone/x"] = 1;
+    EXPECT_EQ(after, before);
+}
+
+TEST_F(ComputedArrayTest, SelfReadOfANewArrayRaisesThroughTheOuterRead) {
+    recipe("x", [](const std::string& dir, const std::string& name) { getComputedArray<Real>(dir, name, 0, false); });
+    EXPECT_THROW(read("x", 1), ArrayTracer::RecursiveDependency);
+    EXPECT_TRUE(invalidArrays().empty());
+    EXPECT_FALSE(exists("x"));
+    EXPECT_TRUE(ArrayTracer::evaluating().empty());
+}
+
+// Each recipe reads the other: the cycle ends with the recursive-read error.
+TEST_F(ComputedArrayTest, RecipeCycleEndsWithRecursiveDependency) {
+    int aCalls = 0, bCalls = 0;
+    recipe("a", scaled("b", 1.0, aCalls));
+    recipe("b", scaled("a", 1.0, bCalls));
+    const auto before = referenceCounts();
+    EXPECT_EQ(messageOf<ArrayTracer::RecursiveDependency>([&] { read("a", 2); }),
+              "RecursiveDependency: Access of invalid array /zone/a");
+    EXPECT_EQ(aCalls, 1);
+    EXPECT_EQ(bCalls, 1);
+    EXPECT_FALSE(exists("a"));
+    EXPECT_FALSE(exists("b"));
+    EXPECT_EQ(referenceCounts(), before);
+    EXPECT_TRUE(ArrayScavenger::registered().empty());
+}
+
+struct Precedence {
+    const char* label;
+    bool recipe, initFunction, initValue;
+    const char* ran;  // "recipe", "init-fcn", "init" or "" (zeros)
+};
+
+class ComputedArrayPrecedence : public ArrayTest, public ::testing::WithParamInterface<Precedence> {};
+
+TEST_P(ComputedArrayPrecedence, FirstOfRecipeInitFunctionInitValueWins) {
+    const Precedence& c = GetParam();
+    std::string ran;
+    auto mark = [&ran](const char* what) {
+        return [&ran, what](const std::string&, const std::string&) { ran = what; };
+    };
+    if (c.recipe) recipe("x", mark("recipe"));
+    if (c.initFunction) {
+        db.makeDirAndParents("/zone/init-fcn");
+        db.get<RecipeFunction>("/zone/init-fcn/x") = &dispatch;
+        if (!c.recipe) actions()["x"] = mark("init-fcn");
+    }
+    if (c.initValue) {
+        db.makeDirAndParents("/zone/init");
+        db.get<Real>("/zone/init/x") = Real(1.0, 2.0, 3.0);
+    }
+    ArrayHandle<RealArray> h = read("x", 4, true);
+    ASSERT_EQ(h->size(), 4u);
+    if (std::string(c.ran) == "init") {
+        for (const Real& e : *h) EXPECT_TRUE(same(e, Real(1.0, 2.0, 3.0))) << e;
+    } else {
+        EXPECT_EQ(ran, c.ran);
+        EXPECT_TRUE(same((*h)[3], Real()));
+    }
+    EXPECT_TRUE(h.item->valid);
+    // Only recipe-computed arrays may be released under memory pressure.
+    EXPECT_EQ(ArrayScavenger::registered().size(), std::string(c.ran) == "recipe" ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, ComputedArrayPrecedence,
+                         ::testing::Values(Precedence{"All", true, true, true, "recipe"},
+                                           Precedence{"RecipeAndInitFunction", true, true, false, "recipe"},
+                                           Precedence{"InitFunctionAndValue", false, true, true, "init-fcn"},
+                                           Precedence{"InitValueOnly", false, false, true, "init"},
+                                           Precedence{"NothingOptional", false, false, false, ""}),
+                         [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(ComputedArrayTest, InitFunctionRunsOnceAndWhatItReadsNeverMakesItStale) {
+    source("s", 2);
+    int calls = 0;
+    initFunction("x", scaled("s", 3.0, calls));
+    EXPECT_EQ((*read("x", 2))[1][0], 3.0);
+    EXPECT_TRUE(ArrayTracer::dependencies("/zone/x").empty());
+    db.touch("/zone/s");
+    read("x", 2);
+    EXPECT_EQ(calls, 1);
+}
+
+TEST_F(ComputedArrayTest, MissingEverythingIsNotFoundUnlessOptional) {
+    const std::string text = messageOf<Database::NotFound>([&] { read("x", 2); });
+    EXPECT_EQ(text.rfind("Exception: NotFound: recipe function not found: /zone/x at /", 0), 0u) << text;
+    EXPECT_FALSE(exists("x")) << "the item left invalid is purged";
+
+    ArrayHandle<RealArray> h = read("x", 2, true);
+    ASSERT_EQ(h->size(), 2u);
+    EXPECT_TRUE(same((*h)[1], Real()));
+}
+
+TEST_F(ComputedArrayTest, ExistingArrayNeedsAtLeastTheCount) {
+    source("x", 7);
+    EXPECT_EQ(read("x", 5)->size(), 7u);
+    EXPECT_EQ(read("x", 0)->size(), 7u);
+    const std::string text = messageOf<Database::LengthError>([&] { read("x", 9); });
+    EXPECT_EQ(text.rfind("Exception:  LengthError: find: /zone/x Expected: 9 Found: 7", 0), 0u) << text;
+    EXPECT_EQ(item("x").refCount, 1);
+}
+
+// A recipe or init-function item holding a null pointer was called.
+TEST_F(ComputedArrayTest, RegressionNullFunctionIsNotFoundAndTheArrayPurged) {
+    struct Case {
+        const char* itemPath;
+        const char* text;
+    };
+    for (const Case c : {Case{"/zone/recipe/x", "Exception: NotFound: recipe function is null: /zone/recipe/x at /"},
+                         Case{"/zone/init-fcn/x", "Exception: NotFound: init function is null: /zone/init-fcn/x at /"}}) {
+        SCOPED_TRACE(c.itemPath);
+        reset();
+        db.makeDirAndParents("/zone/init-fcn");
+        db.get<RecipeFunction>(c.itemPath);  // holds the null pointer
+        const std::string text = messageOf<Database::NotFound>([&] { read("x", 1); });
+        EXPECT_EQ(text.rfind(c.text, 0), 0u) << text;
+        EXPECT_FALSE(exists("x"));
+    }
+}
+
+TEST_F(ComputedArrayTest, RecipeItemOfWrongTypeIsWrongTypeAndTheArrayPurged) {
+    db.get<int>("/zone/recipe/x") = 3;
+    EXPECT_THROW(read("x", 1), Database::WrongType);
+    EXPECT_FALSE(exists("x"));
+}
+
+// After a failing read nothing holds an extra reference and no array is left
+// invalid, however deep the failure happened; the next read starts afresh.
+TEST_F(ComputedArrayTest, FailureInANestedRecipeLeavesACleanStore) {
+    source("s", 2);
+    int bCalls = 0, cCalls = 0;
+    bool fail = true;
+    recipe("b", [&](const std::string& dir, const std::string& name) {
+        scaled("s", 1.0, bCalls)(dir, name);
+        if (fail) throw std::runtime_error("recipe b failed");
+    });
+    recipe("c", scaled("b", 1.0, cCalls));
+    const auto before = referenceCounts();
+    EXPECT_EQ(messageOf<std::runtime_error>([&] { read("c", 2); }), "recipe b failed");
+    EXPECT_EQ(referenceCounts(), before);
+    EXPECT_TRUE(invalidArrays().empty());
+    EXPECT_FALSE(exists("b"));
+    EXPECT_FALSE(exists("c"));
+    EXPECT_TRUE(ArrayScavenger::registered().empty());
+    EXPECT_TRUE(ArrayTracer::evaluating().empty());
+
+    fail = false;
+    EXPECT_EQ((*read("c", 2))[1][0], 1.0);
+    EXPECT_EQ(cCalls, 2);
+}
+
+TEST_F(ComputedArrayTest, FailedRecomputationOfAnExistingArrayPurgesIt) {
+    int calls = 0;
+    bool fail = false;
+    recipe("x", [&](const std::string& dir, const std::string& name) {
+        counting(calls)(dir, name);
+        if (fail) throw std::runtime_error("no");
+    });
+    read("x", 1);
+    fail = true;
+    db.touch("/zone/recipe/x");
+    EXPECT_THROW(read("x", 1), std::runtime_error);
+    EXPECT_FALSE(exists("x"));
+    fail = false;
+    EXPECT_EQ((*read("x", 1))[0][1], 3.0);
+}
+
+// A handle held by the host keeps a failed array from the purge; its next
+// read computes it again rather than reporting it under computation.
+TEST_F(ComputedArrayTest, HeldArrayLeftInvalidIsComputedAgain) {
+    int calls = 0;
+    bool fail = false;
+    recipe("x", [&](const std::string& dir, const std::string& name) {
+        counting(calls)(dir, name);
+        if (fail) throw std::runtime_error("no");
+    });
+    ArrayHandle<RealArray> held = read("x", 1);
+    fail = true;
+    db.touch("/zone/recipe/x");
+    EXPECT_THROW(read("x", 1), std::runtime_error);
+    ASSERT_TRUE(exists("x"));
+    EXPECT_FALSE(held.item->valid);
+    fail = false;
+    EXPECT_TRUE(read("x", 1).item->valid);
+    EXPECT_EQ(calls, 3);
+}
+
+template <class E>
+class ComputedArrayKinds : public ArrayTest {};
+using Kinds = ::testing::Types<Real, Complex>;
+TYPED_TEST_SUITE(ComputedArrayKinds, Kinds);
+
+TYPED_TEST(ComputedArrayKinds, InitValueFillsEveryElement) {
+    using E = TypeParam;
+    const E v(typename E::value_type(1.0), typename E::value_type(2.0), typename E::value_type(3.0));
+    this->db.makeDirAndParents("/zone/init");
+    this->db.template get<E>("/zone/init/x") = v;
+    auto h = this->template read<E>("x", 4);
+    ASSERT_EQ(h->size(), 4u);
+    for (const E& e : *h) EXPECT_TRUE(same(e, v)) << e;
+    EXPECT_EQ(h.item->refCount, 2);
+}
+
+}  // namespace
+}  // namespace arraytest
