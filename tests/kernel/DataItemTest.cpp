@@ -1,0 +1,189 @@
+// Item classes, type names, array storage and the array handle.
+#include "KernelTestSupport.h"
+
+#include <cstring>
+#include <limits>
+#include <new>
+#include <thread>
+#include <vector>
+
+namespace {
+
+TEST(TypeName, FixedTexts) {
+    EXPECT_STREQ(TypeName<std::uint64_t>::name(), "size_t");
+    EXPECT_STREQ(TypeName<int>::name(), "int");
+    EXPECT_STREQ(TypeName<std::string>::name(), "string");
+    EXPECT_STREQ(TypeName<const std::string&>::name(), "string const&");
+    EXPECT_STREQ(TypeName<Recipe>::name(), "void(*)(string const&, string const&)");
+    EXPECT_EQ(std::strlen(TypeName<Recipe>::name()), 37u);
+    EXPECT_STREQ(TypeName<std::vector<std::string>>::name(), "vector<string>");
+}
+
+TEST(TypeName, VectorsAndArraysUseTheDemangledName) {
+    const std::string real = TypeDemangle()(typeid(Real).name());
+    const std::string complex = TypeDemangle()(typeid(Complex).name());
+    EXPECT_EQ(TypeName<Real>::name(), real);
+    EXPECT_EQ(TypeName<Complex>::name(), complex);
+    EXPECT_NE(real, complex);
+    EXPECT_EQ(TypeName<RealArray>::name(), "Array<" + real + ">");
+    EXPECT_EQ(TypeName<ComplexArray>::name(), "Array<" + complex + ">");
+}
+
+TEST(TypeName, BuiltOnceAlsoUnderConcurrentFirstUse) {
+    std::vector<const char*> seen(8);
+    std::vector<std::thread> threads;
+    for (auto& s : seen) threads.emplace_back([&s] { s = TypeName<Array<Vector<double, 2>, DataArray<Vector<double, 2>>>>::name(); });
+    for (auto& t : threads) t.join();
+    for (const char* s : seen) EXPECT_EQ(s, seen[0]);
+}
+
+TEST(DataArray, ElementTypeNames) {
+    EXPECT_EQ(DataArray<Real>::elementTypeName(), "Vector<double, 3 >");
+    EXPECT_EQ(DataArray<Complex>::elementTypeName(), "Vector<complex, 3 >");
+    EXPECT_EQ(DataArray<Real>::elementTypeName().size(), 18u);
+    EXPECT_EQ(DataArray<Complex>::elementTypeName().size(), 19u);
+}
+
+TEST(DataItem, ValueInitialisedAndTypeRecognisedByTextAlone) {
+    Database::Data<int> i;
+    Database::Data<std::string> s;
+    Database::Data<Recipe> r;
+    EXPECT_EQ(i.value, 0);
+    EXPECT_EQ(s.value, "");
+    EXPECT_EQ(r.value, nullptr);
+    EXPECT_STREQ(s.typeName(), "string");
+    EXPECT_EQ(i.memory(), 0u);
+    EXPECT_EQ(i.asGenericArray(), nullptr);
+    EXPECT_EQ(i.asDirectory(), nullptr);
+    EXPECT_EQ(i.asLink(), nullptr);
+}
+
+TEST(DataItem, StampsFollowTheCounterAndCloneIsFresh) {
+    Database::Data<int> a(4);
+    Database::Data<int> b;
+    EXPECT_EQ(b.stamp, a.stamp + 1);
+    EXPECT_EQ(b.stamp, Database::_counter);
+    EXPECT_EQ(a.refCount, 1);
+    a.increment();
+    Database::GenericData* copy = a.clone();
+    EXPECT_EQ(copy->refCount, 1);
+    EXPECT_GT(copy->stamp, b.stamp);
+    EXPECT_EQ(static_cast<Database::Data<int>*>(copy)->value, 4);
+    copy->decrement();  // the last reference: disposed of (ASan would see a leak otherwise)
+    a.touch();
+    EXPECT_EQ(a.stamp, Database::_counter);
+}
+
+template <class X>
+class ArrayItem : public ::testing::Test {};
+using ArrayKinds = ::testing::Types<RealArray, ComplexArray>;
+TYPED_TEST_SUITE(ArrayItem, ArrayKinds);
+
+TYPED_TEST(ArrayItem, NewArrayHoldsZerosAndReportsItsFigures) {
+    using E = typename TypeParam::element_type;
+    Database::Array<TypeParam> a(10);
+    EXPECT_EQ(a.array.count, 10u);
+    EXPECT_EQ(a.size(), 10u);
+    EXPECT_FALSE(a.array.borrowed);
+    EXPECT_TRUE(a.valid);
+    EXPECT_EQ(a.array.elementType, DataArray<E>::elementTypeName());
+    EXPECT_EQ(a.array.elementSize, sizeof(E));
+    EXPECT_EQ(a.memory(), 10 * sizeof(E) + 96);
+    EXPECT_EQ(a.asGenericArray(), &a);
+    EXPECT_STREQ(a.typeName(), TypeName<TypeParam>::name());
+    for (const E& e : a.array)
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(e[k], typename E::value_type(0.0));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a.array.data) % 64, 0u);
+}
+
+TYPED_TEST(ArrayItem, EmptyArray) {
+    Database::Array<TypeParam> a(0);
+    EXPECT_EQ(a.size(), 0u);
+    EXPECT_EQ(a.memory(), 96u);
+    a.resize(2);
+    EXPECT_EQ(a.size(), 2u);
+    a.resize(0);
+    EXPECT_EQ(a.size(), 0u);
+}
+
+TYPED_TEST(ArrayItem, ResizeKeepsThePrefixAndZeroesTheRest) {
+    using E = typename TypeParam::element_type;
+    Database::Array<TypeParam> a(4);
+    for (std::uint64_t i = 0; i < 4; ++i) a.array[i][0] = typename E::value_type(double(i + 1));
+    a.resize(2);
+    ASSERT_EQ(a.array.count, 2u);
+    EXPECT_EQ(a.array[0][0], typename E::value_type(1.0));
+    EXPECT_EQ(a.array[1][0], typename E::value_type(2.0));
+    a.resize(6);
+    ASSERT_EQ(a.array.count, 6u);
+    EXPECT_EQ(a.array[1][0], typename E::value_type(2.0));
+    for (std::uint64_t i = 2; i < 6; ++i) EXPECT_EQ(a.array[i][0], typename E::value_type(0.0));
+}
+
+TYPED_TEST(ArrayItem, CloneCopiesEveryElementIntoOwnStorage) {
+    using E = typename TypeParam::element_type;
+    Database::Array<TypeParam> a(3);
+    a.array[2][1] = typename E::value_type(7.0);
+    a.valid = false;
+    auto* copy = static_cast<Database::Array<TypeParam>*>(a.clone());
+    EXPECT_NE(copy->array.data, a.array.data);
+    EXPECT_EQ(copy->array.count, 3u);
+    EXPECT_EQ(copy->array[2][1], typename E::value_type(7.0));
+    EXPECT_EQ(copy->array.elementType, a.array.elementType);
+    EXPECT_EQ(copy->array.elementSize, a.array.elementSize);
+    EXPECT_FALSE(copy->array.borrowed);
+    EXPECT_TRUE(copy->valid);
+    EXPECT_EQ(copy->refCount, 1);
+    EXPECT_GT(copy->stamp, a.stamp);
+    copy->decrement();
+}
+
+TYPED_TEST(ArrayItem, BorrowedStorageCannotBeResized) {
+    using E = typename TypeParam::element_type;
+    E outside[2]{};
+    Database::Array<TypeParam> a(0);
+    a.array.data = outside;
+    a.array.count = 2;
+    a.array.borrowed = true;
+    EXPECT_EQ(messageOf<ArrayMemoryError>([&] { a.resize(5); }),
+              "ArrayMemoryError: Source/Kernel/Containers/DataArrayMethods(149)");
+    EXPECT_EQ(a.array.data, outside);
+    EXPECT_EQ(a.array.count, 2u);
+    // The destructor leaves borrowed storage alone.
+}
+
+// Regression: a count whose byte size wraps must not hand out a small block.
+TYPED_TEST(ArrayItem, OverflowingSizeFailsInsteadOfWrapping) {
+    const std::uint64_t huge = std::numeric_limits<std::uint64_t>::max() / 8;
+    EXPECT_THROW(Database::Array<TypeParam>{huge}, std::bad_array_new_length);
+    Database::Array<TypeParam> a(3);
+    EXPECT_THROW(a.resize(huge), std::bad_array_new_length);
+    EXPECT_EQ(a.array.count, 3u);  // a failed resize leaves the array as it was
+}
+
+TEST(ArrayHandle, HoldsOneReferenceCopyAddsMoveTransfers) {
+    auto* item = new Database::Array<RealArray>(2);  // refCount 1: the owner's
+    {
+        item->increment();
+        ArrayHandle<RealArray> h(item);
+        EXPECT_EQ(h.array, &item->array);
+        EXPECT_EQ(item->refCount, 2);
+        {
+            ArrayHandle<RealArray> copy = h;
+            EXPECT_EQ(item->refCount, 3);
+            ArrayHandle<RealArray> moved = std::move(copy);
+            EXPECT_EQ(item->refCount, 3);
+            EXPECT_FALSE(copy);
+            ArrayHandle<RealArray> assigned;
+            assigned = moved;
+            EXPECT_EQ(item->refCount, 4);
+        }
+        EXPECT_EQ(item->refCount, 2);
+        h.reset();
+        EXPECT_EQ(item->refCount, 1);
+        EXPECT_EQ(h.array, nullptr);
+    }
+    item->decrement();
+}
+
+}  // namespace

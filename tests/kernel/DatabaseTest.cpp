@@ -1,0 +1,259 @@
+// The store: handles, directories, links, paths and the host operations.
+#include "KernelTestSupport.h"
+
+#include <sstream>
+
+namespace {
+
+class DatabaseStore : public StoreFixture {
+protected:
+    void SetUp() override {
+        StoreFixture::SetUp();
+        db.makeDirAndParents("/mesh/zone1/recipe");
+        db.get<int>("/mesh/zone1/i") = 3;
+        db.get<std::string>("/mesh/zone1/s") = "text";
+        db.makeLink("/mesh/zone1/l", "s");
+        db.makeLink("/mesh/z", "/mesh/zone1");
+        db.makeLink("/mesh/loop1", "loop2");
+        db.makeLink("/mesh/loop2", "loop1");
+    }
+    Database db;
+};
+
+TEST_F(DatabaseStore, DirectoryKeysEndWithASlash) {
+    EXPECT_EQ(db.cwd(), "/");
+    EXPECT_EQ(Database::root()->path(), "/");
+    Database zone("/mesh/zone1");
+    EXPECT_EQ(zone.cwd(), "/mesh/zone1/");
+    EXPECT_EQ(zone.currentDirectory()->path() + "i", "/mesh/zone1/i");
+    EXPECT_EQ(Database("mesh/zone1/").cwd(), "/mesh/zone1/");
+    EXPECT_EQ(Database("/mesh/z").cwd(), "/mesh/zone1/");  // through a link
+    EXPECT_EQ(messageOf<Database::NotFound>([] { Database("/mesh/none"); }),
+              "Exception: NotFound: directory: /mesh/none at /");
+    EXPECT_EQ(messageOf<Database::NotFound>([] { Database("/mesh/zone1/i"); }),
+              "Exception: NotFound: directory: /mesh/zone1/i at /");
+}
+
+TEST_F(DatabaseStore, HandlesHoldTheirDirectory) {
+    Database::Directory* zone = db.findDir("/mesh/zone1");
+    ASSERT_NE(zone, nullptr);
+    EXPECT_EQ(zone->refCount, 1);
+    {
+        Database a("/mesh/zone1");
+        Database b = a;
+        EXPECT_EQ(zone->refCount, 3);
+        b = Database();
+        EXPECT_EQ(zone->refCount, 2);
+        a.changeDir("..");
+        EXPECT_EQ(a.cwd(), "/mesh/");
+        EXPECT_EQ(zone->refCount, 1);
+        a.changeDir("zone1/recipe");
+        EXPECT_EQ(a.cwd(), "/mesh/zone1/recipe/");
+        EXPECT_EQ(messageOf<Database::WrongType>([&] { a.changeDir("/mesh/zone1/i"); }),
+                  "Exception: WrongType: changeDir: /mesh/zone1/i, found: int at /mesh/zone1/recipe/");
+        EXPECT_EQ(messageOf<Database::NotFound>([&] { a.changeDir("nothing"); }),
+                  "Exception: NotFound: changeDir: nothing at /mesh/zone1/recipe/");
+    }
+    EXPECT_EQ(zone->refCount, 1);
+}
+
+TEST_F(DatabaseStore, SplitCutsAtTheLastSlash) {
+    struct Case {
+        const char* path;
+        const char* dir;
+        const char* name;
+    };
+    for (const Case& c : {Case{"a/b/c", "a/b", "c"}, Case{"/x", "/", "x"}, Case{"x", "", "x"}, Case{"", "", ""},
+                          Case{"/", "/", ""}, Case{"/a/", "/a", ""}, Case{"//x", "/", "x"}}) {
+        std::string dir = "old", name = "old";
+        Database::split(c.path, dir, name);
+        EXPECT_EQ(dir, c.dir) << c.path;
+        EXPECT_EQ(name, c.name) << c.path;
+    }
+}
+
+TEST_F(DatabaseStore, TypeExistsAndLinkedPath) {
+    EXPECT_EQ(db.type("/mesh/zone1/i"), "int");
+    EXPECT_EQ(db.type("/mesh/zone1"), "directory");
+    EXPECT_EQ(db.type("/mesh/zone1/l"), "string");  // links are followed
+    EXPECT_EQ(db.type("/mesh/loop1"), "link");      // unless they lead nowhere
+    EXPECT_EQ(db.type("/mesh/none"), "");
+    EXPECT_TRUE(db.exists("/mesh/z/s"));
+    EXPECT_TRUE(db.exists("/mesh/zone1", "l"));
+    EXPECT_FALSE(db.exists("/mesh/loop1"));
+    EXPECT_FALSE(db.exists("/mesh/none", "i"));
+    Database::Path p;
+    db.directPath("/mesh/zone1", "i", p);
+    EXPECT_EQ(p.full, "/mesh/zone1/i");
+    EXPECT_EQ(p.dir, "/mesh/zone1");
+    EXPECT_EQ(p.name, "i");
+    EXPECT_TRUE(db.exists(p));
+    EXPECT_EQ(db.getLinkedPath("/mesh/zone1/l"), "s");
+    EXPECT_EQ(messageOf<Database::WrongType>([&] { db.getLinkedPath("/mesh/zone1/i"); }),
+              "Exception: WrongType: getLinkedPath: /mesh/zone1/i, found: int at /");
+    EXPECT_EQ(messageOf<Database::NotFound>([&] { db.getLinkedPath("/mesh/none"); }),
+              "Exception: NotFound: getLinkedPath: /mesh/none at /");
+}
+
+TEST_F(DatabaseStore, FindDataFollowsLinksAndLeavesTheTargetsPlace) {
+    db.makeLink("/mesh/dangling", "zone1/missing");
+    db.makeLink("/mesh/nodir", "/nowhere/x");
+    Database::Directory* mesh = db.findDir("/mesh");
+    Database::Directory* zone = db.findDir("/mesh/zone1");
+
+    Database::Directory* dir = mesh;
+    std::string name = "z";
+    EXPECT_EQ(db.findData(dir, name, true), zone);
+
+    dir = mesh;
+    name = "dangling";
+    EXPECT_EQ(db.findData(dir, name, true), nullptr);
+    EXPECT_EQ(dir, zone);
+    EXPECT_EQ(name, "missing");
+
+    dir = mesh;
+    name = "nodir";
+    EXPECT_EQ(db.findData(dir, name, true), nullptr);
+    EXPECT_EQ(dir, nullptr);
+    EXPECT_EQ(name, "x");
+
+    dir = mesh;
+    name = "loop1";
+    EXPECT_EQ(db.findData(dir, name, true), nullptr);  // a cycle ends, as not found
+    EXPECT_EQ(dir, nullptr);
+
+    dir = mesh;
+    name = "loop1";
+    EXPECT_NE(db.findData(dir, name, false)->asLink(), nullptr);
+}
+
+TEST_F(DatabaseStore, MakeDirAndParents) {
+    db.makeDirAndParents("/a/b/c");
+    db.makeDirAndParents("/a/b/c");  // already there: nothing changes
+    db.makeDirAndParents("a//b/./d/");
+    db.makeDirAndParents("/mesh/z/sub");  // through a link
+    EXPECT_NE(db.findDir("/a/b/c"), nullptr);
+    EXPECT_NE(db.findDir("/a/b/d"), nullptr);
+    EXPECT_NE(db.findDir("/mesh/zone1/sub"), nullptr);
+    EXPECT_EQ(messageOf<Database::WrongType>([&] { db.makeDirAndParents("/mesh/zone1/i/x"); }),
+              "Exception: WrongType: makeDirAndParents: /mesh/zone1/i/x, found: int at /");
+    EXPECT_EQ(messageOf<Database::WrongType>([&] { db.makeDirAndParents("/mesh/loop1/x"); }),
+              "Exception: WrongType: makeDirAndParents: /mesh/loop1/x, found: link at /");
+}
+
+TEST_F(DatabaseStore, MakeLinkReplacesNothing) {
+    EXPECT_EQ(messageOf<Database::WrongType>([&] { db.makeLink("/mesh/zone1/i", "s"); }),
+              "Exception: WrongType: makeLink: /mesh/zone1/i, found: int at /");
+    EXPECT_EQ(messageOf<Database::WrongType>([&] { db.makeLink("/mesh/zone1/", "s"); }),
+              "Exception: WrongType: makeLink: /mesh/zone1/, found: directory at /");
+    EXPECT_EQ(messageOf<Database::NotFound>([&] { db.makeLink("/none/l", "s"); }),
+              "Exception: NotFound: directory, makeLink: /none/l at /");
+}
+
+TEST_F(DatabaseStore, ListSizeMemoryStampTouch) {
+    EXPECT_EQ(db.list("/mesh/zone1"), (std::vector<std::string>{"i", "l", "recipe", "s"}));
+    EXPECT_EQ(messageOf<Database::NotFound>([&] { db.list("/mesh/zone1/i"); }),
+              "Exception: NotFound: list: /mesh/zone1/i at /");
+    {
+        auto real = db.get<RealArray>("/mesh/zone1/r", 10);
+        auto complex = db.get<ComplexArray>("/mesh/zone1/recipe/c", 10);
+    }
+    EXPECT_EQ(db.size("/mesh/zone1/r"), 10u);
+    EXPECT_EQ(messageOf<Database::WrongType>([&] { db.size("/mesh/zone1/i"); }),
+              "Exception: WrongType: size: /mesh/zone1/i, found: int at /");
+    EXPECT_EQ(messageOf<Database::NotFound>([&] { db.size("/mesh/zone1/none"); }),
+              "Exception: NotFound: size: /mesh/zone1/none at /");
+    EXPECT_EQ(db.memory("/mesh/zone1/r"), 336u);
+    EXPECT_EQ(db.memory("/mesh/zone1/recipe"), 576u);
+    EXPECT_EQ(db.memory("/"), 336u + 576u);  // the link /mesh/z is not counted twice
+    EXPECT_EQ(messageOf<Database::NotFound>([&] { db.memory("/none"); }), "Exception: NotFound: memory: /none at /");
+
+    Database::Path p;
+    db.directPath("/mesh/zone1", "i", p);
+    const std::uint64_t before = db.stamp(p);
+    db.touch("/mesh/z/i");
+    EXPECT_EQ(db.stamp(p), Database::_counter);
+    EXPECT_GT(db.stamp(p), before);
+    db.directPath("/mesh", "none", p);
+    EXPECT_EQ(messageOf<Database::NotFound>([&] { db.stamp(p); }), "Exception: NotFound: stamp: /mesh/none at /");
+    EXPECT_EQ(messageOf<Database::NotFound>([&] { db.touch("/none"); }), "Exception: NotFound: touch: /none at /");
+}
+
+TEST_F(DatabaseStore, RemoveKeepsHeldItemsAliveUntilReleased) {
+    ArrayHandle<RealArray> held = db.get<RealArray>("/mesh/zone1/r", 4);
+    held->data[3][2] = 5.0;
+    EXPECT_EQ(held.item->refCount, 2);
+    db.remove("/mesh/zone1/r");
+    EXPECT_FALSE(db.exists("/mesh/zone1/r"));
+    EXPECT_EQ(held.item->refCount, 1);
+    EXPECT_EQ(held->data[3][2], 5.0);  // still readable: the handle keeps it
+    held.reset();                      // the last reference: disposed of
+
+    db.remove("/mesh/z");  // a link itself, not its target
+    EXPECT_TRUE(db.exists("/mesh/zone1"));
+    db.remove("/mesh/none");  // nothing there: nothing happens
+    db.remove("/none/x");
+    EXPECT_EQ(messageOf<Database::WrongType>([&] { db.remove("/"); }),
+              "Exception: WrongType: remove: /, the root cannot be removed at /");
+}
+
+TEST_F(DatabaseStore, RemovedCurrentDirectoryFindsNothingMore) {
+    Database zone("/mesh/zone1");
+    ArrayHandle<RealArray> held = zone.get<RealArray>("r", 2);
+    db.remove("/mesh/zone1/.");  // names the directory itself
+    EXPECT_FALSE(db.exists("/mesh/zone1"));
+    EXPECT_EQ(zone.cwd(), "/mesh/zone1/");
+    EXPECT_FALSE(zone.exists("i"));
+    // Regression: a new directory under the old key must not be reached
+    // through the removed one.
+    db.makeDirAndParents("/mesh/zone1");
+    db.get<int>("/mesh/zone1/i") = 9;
+    EXPECT_EQ(messageOf<Database::NotFound>([&] { zone.find<int>("i"); }),
+              "Exception: NotFound: directory, find<int>: i at /mesh/zone1/");
+    EXPECT_EQ(messageOf<Database::NotFound>([&] { zone.get<int>("j"); }),
+              "Exception: NotFound: directory, find<int>: j at /mesh/zone1/");
+    EXPECT_EQ(messageOf<Database::NotFound>([&] { zone.makeDirAndParents("x"); }),
+              "Exception: NotFound: makeDirAndParents: x, current directory removed at /mesh/zone1/");
+    EXPECT_EQ(zone.find<int>("/mesh/zone1/i"), 9);  // absolute paths still work
+    EXPECT_EQ(held.item->refCount, 2);  // the removed directory, kept by `zone`, still holds it
+}
+
+TEST_F(DatabaseStore, ClearLeavesAnEmptyRootAndCountersRunOn) {
+    const std::uint64_t counter = Database::_counter;
+    Database zone("/mesh/zone1");
+    Database::clear();
+    EXPECT_EQ(db.list("/"), std::vector<std::string>{});
+    EXPECT_EQ(Database::_data.size(), 1u);  // the root
+    EXPECT_GE(Database::_counter, counter);
+    db.get<int>("/x") = 1;
+    EXPECT_GT(static_cast<Database::GenericData*>(Database::_data.find("/x"))->stamp, counter);
+}
+
+TEST_F(DatabaseStore, DumpListsPathTypeSizeStampAndReferences) {
+    Database::clear();
+    db.makeDirAndParents("/d");
+    auto h = db.get<RealArray>("/d/a", 2);
+    db.makeLink("/d/l", "a");
+    const auto stampOf = [&](const std::string& path) {
+        Database::Path p{path, "", ""};
+        return std::to_string(db.stamp(p));
+    };
+    std::ostringstream out;
+    db.dump(out, "/d");
+    EXPECT_EQ(out.str(), "/d/\tdirectory\t-\t" + stampOf("/d") + "\t1\n" + "/d/a\t" + TypeName<RealArray>::name() +
+                             "\t2\t" + stampOf("/d/a") + "\t2\n" + "/d/l\tlink -> a\t-\t" +
+                             std::to_string(db.findDir("/d")->entry("l")->stamp) + "\t1\n");
+    EXPECT_EQ(messageOf<Database::NotFound>([&] { db.dump(out, "/none"); }), "Exception: NotFound: dump: /none at /");
+}
+
+TEST_F(DatabaseStore, DirectoryInsertRefusesWhatWouldBreakTheStore) {
+    Database::Directory* zone = db.findDir("/mesh/zone1");
+    Database::Data<int> spare;
+    for (const char* bad : {"", ".", "..", "a/b", "i"})
+        EXPECT_FALSE(zone->insert({bad, &spare})) << '"' << bad << '"';
+    EXPECT_FALSE(zone->insert({"null", nullptr}));
+    EXPECT_FALSE(zone->insert({"again", db.findDir("/mesh")}));  // a directory lives in one place
+    EXPECT_EQ(spare.refCount, 1);  // refused: the reference stays with the caller
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+// The item table: hash, chains, growth and its invariants.
+#include "KernelTestSupport.h"
+
+#include <cstdlib>
+#include <iostream>
+#include <random>
+
+namespace {
+
+using kernel::internal::TableCore;
+using Table = Database::Table<Database::GenericData>;
+
+TEST(TableHash, SignedBytesTimesThirtyOne) {
+    EXPECT_EQ(TableCore::hash("abc"), 97u * 31u * 31u + 98u * 31u + 99u);
+    // The byte 0xE9 counts as -23.
+    EXPECT_EQ(TableCore::hash("\xE9"), std::uint64_t(0) - 23u);
+    EXPECT_EQ(TableCore::hash(""), 0u);
+    EXPECT_EQ(TableCore::hash("c", TableCore::hash("ab")), TableCore::hash("abc"));
+}
+
+TEST(Table, InsertFindEraseAndTwoPieceSearch) {
+    Table t;
+    Database::Data<int> a, b;
+    EXPECT_EQ(t.find("/a"), nullptr);  // an empty table owns no buckets yet
+    EXPECT_EQ(t.bucketCount(), 0u);
+    EXPECT_TRUE(t.insert("/z/a", &a));
+    EXPECT_TRUE(t.insert("/z/b", &b));
+    EXPECT_FALSE(t.insert("/z/a", &b));  // a key is entered once
+    EXPECT_EQ(t.find("/z/a"), &a);
+    EXPECT_EQ(t.find("/z/", "b"), &b);
+    EXPECT_EQ(t.find("/z", "/b"), &b);
+    EXPECT_EQ(t.find("/z/", "bb"), nullptr);
+    EXPECT_EQ(t.find("/z/a/"), nullptr);
+    EXPECT_EQ(t.size(), 2u);
+    EXPECT_EQ(t.erase("/z/", "a"), &a);
+    EXPECT_EQ(t.erase("/z/a"), nullptr);
+    EXPECT_EQ(t.find("/z/a"), nullptr);
+    EXPECT_EQ(t.size(), 1u);
+    EXPECT_EQ(t.checkInvariants(), "");
+    t.clear();
+    EXPECT_EQ(t.size(), 0u);
+    EXPECT_EQ(t.find("/z/b"), nullptr);
+}
+
+TEST(Table, GrowsSoChainsStayShort) {
+    const char* env = std::getenv("GEOMUTIL_TEST_SEED");
+    const unsigned seed = env != nullptr ? unsigned(std::strtoul(env, nullptr, 10)) : std::random_device{}();
+    std::cout << "seed (GEOMUTIL_TEST_SEED): " << seed << '\n';
+    std::mt19937 random(seed);
+
+    Table t;
+    Database::Data<int> item;
+    constexpr int count = 200000;
+    std::vector<std::string> keys;
+    keys.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        keys.push_back("/zone-" + std::to_string(i % 97) + "/item" + std::to_string(random()) + "-" + std::to_string(i));
+        ASSERT_TRUE(t.insert(keys.back(), &item));
+    }
+    EXPECT_EQ(t.size(), std::uint64_t(count));
+    EXPECT_GE(t.bucketCount(), std::uint64_t(count));
+    EXPECT_EQ(t.bucketCount() & (t.bucketCount() - 1), 0u);
+    EXPECT_LE(t.longestChain(), 12u);
+    EXPECT_EQ(t.checkInvariants(), "");
+    for (int i = 0; i < count; i += 2) ASSERT_EQ(t.erase(keys[i]), &item);
+    for (int i = 0; i < count; ++i) ASSERT_EQ(t.find(keys[i]) != nullptr, i % 2 == 1) << keys[i];
+    EXPECT_EQ(t.checkInvariants(), "");
+}
+
+}  // namespace
