@@ -1,0 +1,33 @@
+// The record of every check the demo makes, and the verdict.
+#pragma once
+
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+namespace demo {
+
+/// Named checks with their outcome and a short detail; the program exits
+/// with 0 only when every recorded check passed.
+class CheckLog {
+public:
+    /// Records one check.
+    void record(const std::string& name, bool passed, const std::string& detail);
+    /// Records the check "largest error <= tolerance".
+    void recordError(const std::string& name, double largestError, double tolerance);
+
+    bool allPassed() const;
+    std::size_t failures() const;
+    /// One line per check: "  ok    name  detail" or "  FAIL  name  detail".
+    void print(std::ostream& os) const;
+
+private:
+    struct Entry {
+        std::string name;
+        bool passed;
+        std::string detail;
+    };
+    std::vector<Entry> entries_;
+};
+
+}  // namespace demo

@@ -1,0 +1,95 @@
+// Command-line parsing of geomutil-demo.
+#include "DemoOptions.h"
+
+#include <charconv>
+#include <limits>
+#include <sstream>
+
+namespace demo {
+namespace {
+
+constexpr std::uint64_t minCells = 16;
+constexpr std::uint64_t maxCells = 50'000'000;
+constexpr int maxSteps = 10'000;
+
+// A whole decimal number with an optional binary suffix K, M or G (the
+// memory limit is easier to give as "512M" than as nine digits).
+std::uint64_t parseCount(const std::string& option, const std::string& text, bool allowSuffix) {
+    std::uint64_t value = 0;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    auto [rest, error] = std::from_chars(begin, end, value);
+    if (error == std::errc::result_out_of_range) throw UsageError(option + ": " + text + " is too large");
+    if (error != std::errc() || rest == begin) throw UsageError(option + ": expected a whole number, got \"" + text + "\"");
+    std::uint64_t scale = 1;
+    if (rest != end && allowSuffix && rest + 1 == end) {
+        switch (*rest) {
+        case 'K': case 'k': scale = 1ull << 10; break;
+        case 'M': case 'm': scale = 1ull << 20; break;
+        case 'G': case 'g': scale = 1ull << 30; break;
+        default: scale = 0;
+        }
+        if (scale != 0) ++rest;
+    }
+    if (rest != end) throw UsageError(option + ": expected a whole number, got \"" + text + "\"");
+    if (value > std::numeric_limits<std::uint64_t>::max() / scale) throw UsageError(option + ": " + text + " is too large");
+    return value * scale;
+}
+
+}  // namespace
+
+DemoOptions parseOptions(const std::vector<std::string>& arguments) {
+    DemoOptions options;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& option = arguments[i];
+        // Every option but the switches takes the next argument as its value.
+        auto value = [&]() -> const std::string& {
+            if (i + 1 == arguments.size()) throw UsageError(option + " needs a value");
+            return arguments[++i];
+        };
+        if (option == "--help" || option == "-h") {
+            options.help = true;
+        } else if (option == "--profile") {
+            options.profile = true;
+        } else if (option == "--cells") {
+            options.cells = parseCount(option, value(), false);
+            if (options.cells < minCells || options.cells > maxCells)
+                throw UsageError("--cells: " + std::to_string(options.cells) + " is outside " + std::to_string(minCells) +
+                                 " to " + std::to_string(maxCells));
+        } else if (option == "--steps") {
+            const std::uint64_t steps = parseCount(option, value(), false);
+            if (steps > maxSteps) throw UsageError("--steps: " + std::to_string(steps) + " is more than " + std::to_string(maxSteps));
+            options.steps = static_cast<int>(steps);
+        } else if (option == "--memory-limit") {
+            options.memoryLimit = parseCount(option, value(), true);
+        } else if (option == "--vtk") {
+            options.vtkDirectory = value();
+            if (options.vtkDirectory->empty()) throw UsageError("--vtk needs a directory");
+        } else {
+            throw UsageError("unknown argument \"" + option + "\"");
+        }
+    }
+    return options;
+}
+
+std::string usageText(const std::string& program) {
+    std::ostringstream text;
+    text << "usage: " << program << " [--cells N] [--steps N] [--memory-limit BYTES] [--vtk DIR] [--profile]\n"
+         << "\n"
+         << "Builds a rotor-stator annular passage in the kernel's database, declares its\n"
+         << "frame variants with GeomUtil's recipe setters, reads them, turns the rotor for\n"
+         << "a few time steps and checks every result. Exit status 0 when all checks pass.\n"
+         << "\n"
+         << "  --cells N            cells of the whole passage, " << minCells << " to " << maxCells
+         << " (default " << DemoOptions{}.cells << ")\n"
+         << "  --steps N            time steps of the sliding rotor (default " << DemoOptions{}.steps << ")\n"
+         << "  --memory-limit BYTES switch memory limiting on with this budget (suffix K, M or G\n"
+         << "                       allowed); recipe arrays are then released and recomputed\n"
+         << "  --vtk DIR            write the mesh and its arrays in the global and the rotor\n"
+         << "                       frame as VTK legacy files into DIR (created if missing)\n"
+         << "  --profile            print the scope tracer's report at the end\n"
+         << "  --help               print this text\n";
+    return text.str();
+}
+
+}  // namespace demo

@@ -1,0 +1,37 @@
+// Command-line options of geomutil-demo and their parsing.
+//
+// Parsing is kept apart from the program so that a bad argument is reported
+// with the usage text before anything is built.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace demo {
+
+/// What the user asked for on the command line.
+struct DemoOptions {
+    std::uint64_t cells = 200000;           ///< cells of the whole passage (both zones)
+    int steps = 3;                          ///< time steps of the sliding rotor
+    std::optional<std::uint64_t> memoryLimit;  ///< bytes; set: memory limiting on
+    std::optional<std::string> vtkDirectory;   ///< set: write VTK legacy files there
+    bool profile = false;                   ///< print the scope tracer's report
+    bool help = false;                      ///< print the usage text and stop
+};
+
+/// A command line that cannot be understood; what() says which argument.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Parses the arguments after the program name. Throws UsageError.
+DemoOptions parseOptions(const std::vector<std::string>& arguments);
+
+/// The usage text, naming the program as `program`.
+std::string usageText(const std::string& program);
+
+}  // namespace demo

@@ -1,0 +1,76 @@
+// Geometry of the annular passage: structured blocks of hexahedra around the
+// machine axis (z) and the arrays a host computes from them.
+//
+// Everything here is plain arithmetic on indices, with no database: the
+// same functions fill the store's arrays and give the checks their
+// independent reference values. A block turned by a phase angle is the same
+// block rotated rigidly about the axis, which is how the rotor moves.
+#pragma once
+
+#include <GeomUtil/Vector.h>
+
+#include <array>
+#include <cstdint>
+
+namespace demo {
+
+using Vec3 = Vector<double, 3>;
+
+/// One structured block of the passage: nr x nTheta x nz hexahedra between
+/// the hub and tip radii and two axial stations, closed around the axis.
+///
+/// Node (i, j, k) sits at radius rHub + i dr, angle 2 pi j / nTheta + phase
+/// and axial position zBegin + k dz; i runs 0..nr, j 0..nTheta-1 (the last
+/// angular row wraps to the first), k 0..nz. Index order: i fastest, then j,
+/// then k, for nodes and cells alike.
+struct AnnularBlock {
+    double rHub = 0.0;
+    double rTip = 0.0;
+    double zBegin = 0.0;
+    double zEnd = 0.0;
+    int nr = 1;
+    int nTheta = 3;
+    int nz = 1;
+
+    std::uint64_t nodeCount() const;
+    std::uint64_t cellCount() const;
+    std::uint64_t nodeIndex(int i, int j, int k) const;
+    /// The eight nodes of a cell in VTK hexahedron order (the k face first,
+    /// counter-clockwise seen from +z, then the k+1 face).
+    std::array<std::uint64_t, 8> cellNodes(std::uint64_t cell) const;
+};
+
+/// The four sides of a block that carry face zones.
+enum class BlockSide { AxialBegin, AxialEnd, Hub, Tip };
+
+/// The geometric arrays of the zones.
+enum class Geometric {
+    Centroid,   ///< cell or face centroid: mean of the corner nodes
+    Area,       ///< face area vector, pointing out of the block
+    NVector,    ///< unit normal of the face, out of the block
+    FeArea,     ///< face-element area: the quarter of the area vector that each corner node carries
+    NodeCoord,  ///< node position
+};
+
+/// Which entities of a block a zone holds.
+enum class EntityKind { Cells, Faces, Nodes, SideNodes };
+
+/// The geometry of one zone: a block's cells, the faces or nodes of one of
+/// its sides, or all its nodes.
+struct ZoneGeometry {
+    AnnularBlock block;
+    EntityKind kind = EntityKind::Cells;
+    BlockSide side = BlockSide::AxialBegin;  ///< for Faces and SideNodes
+
+    /// Number of entities of the zone.
+    std::uint64_t count() const;
+    /// Writes array `which` of every entity, with the block turned by
+    /// `phase` radians about the axis, to out[0 .. count()).
+    void fill(Geometric which, double phase, Vec3* out) const;
+};
+
+/// Rotation of v by `angle` about the z axis, written out with cos and sin:
+/// the reference the checks compare the library's quaternions with.
+Vec3 rotateAboutAxis(const Vec3& v, double angle);
+
+}  // namespace demo

@@ -1,0 +1,178 @@
+// Generation of the rotor-stator case in the kernel's database.
+#include "RotorStatorMesh.h"
+
+#include "HostArrays.h"
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace demo {
+namespace {
+
+// Passage dimensions in metres: hub and tip radii, the rotor's axial extent
+// [0, interfacePlane) and the stator's [interfacePlane, outletPlane].
+constexpr double hubRadius = 0.30;
+constexpr double tipRadius = 0.50;
+constexpr double interfacePlane = 0.20;
+constexpr double outletPlane = 0.40;
+
+Zone cellZone(const std::string& name, const AnnularBlock& block, bool rotating) {
+    Zone zone;
+    zone.path = "/mesh/cells/" + name;
+    zone.name = name;
+    zone.role = ZoneRole::CellZone;
+    zone.geometry = {block, EntityKind::Cells, BlockSide::AxialBegin};
+    zone.rotating = rotating;
+    zone.solverNodeZone = "/mesh/solver-nodes/" + name;
+    return zone;
+}
+
+Zone faceZone(const std::string& side, const std::string& name, const AnnularBlock& block, BlockSide where,
+              bool rotating) {
+    Zone zone;
+    zone.path = "/mesh/faces/" + side + "-" + name;
+    zone.name = side + "-" + name;
+    zone.role = ZoneRole::FaceZone;
+    zone.geometry = {block, EntityKind::Faces, where};
+    zone.rotating = rotating;
+    zone.neighbor0 = "/mesh/cells/" + side;
+    return zone;
+}
+
+Zone nodeZone(const std::string& name, const AnnularBlock& block, BlockSide where, bool rotating) {
+    Zone zone;
+    zone.path = "/mesh/nodes/" + name;
+    zone.name = name;
+    zone.role = ZoneRole::NodeZone;
+    zone.geometry = {block, EntityKind::SideNodes, where};
+    zone.rotating = rotating;
+    return zone;
+}
+
+Zone solverNodeZone(const std::string& name, const AnnularBlock& block, bool rotating) {
+    Zone zone;
+    zone.path = "/mesh/solver-nodes/" + name;
+    zone.name = name + "-nodes";
+    zone.role = ZoneRole::SolverNodeZone;
+    zone.geometry = {block, EntityKind::Nodes, BlockSide::AxialBegin};
+    zone.rotating = rotating;
+    return zone;
+}
+
+}  // namespace
+
+std::vector<Geometric> Zone::geometricArrays() const {
+    switch (role) {
+    case ZoneRole::CellZone: return {Geometric::Centroid};
+    case ZoneRole::FaceZone: return {Geometric::Centroid, Geometric::Area, Geometric::NVector, Geometric::FeArea};
+    case ZoneRole::NodeZone:
+    case ZoneRole::SolverNodeZone: return {Geometric::NodeCoord};
+    }
+    return {};
+}
+
+const char* arrayName(Geometric which) {
+    switch (which) {
+    case Geometric::Centroid: return "centroid";
+    case Geometric::Area: return "area";
+    case Geometric::NVector: return "nVector";
+    case Geometric::FeArea: return "fe-area";
+    case Geometric::NodeCoord: return "node-coord";
+    }
+    return "";
+}
+
+bool isPosition(Geometric which) { return which == Geometric::Centroid || which == Geometric::NodeCoord; }
+
+RotorStatorMesh::RotorStatorMesh(std::uint64_t cells) {
+    // Roughly cubic cells: with n radial and axial divisions per block the
+    // circumference takes about 12.5 n, and the stator a quarter more than
+    // the rotor, so cells ~ n^2 (t + 1.25 t).
+    const double n = std::max(1.0, std::round(std::cbrt(double(cells) / 28.0)));
+    const int radial = int(n);
+    const int rotorTheta = std::max(4, int(std::lround(double(cells) / (2.25 * n * n))));
+    const int statorTheta = rotorTheta + std::max(1, rotorTheta / 4);
+
+    rotor_ = {hubRadius, tipRadius, 0.0, interfacePlane, radial, rotorTheta, radial};
+    stator_ = {hubRadius, tipRadius, interfacePlane, outletPlane, radial, statorTheta, radial};
+
+    zones_ = {
+        cellZone("rotor", rotor_, true),
+        cellZone("stator", stator_, false),
+        faceZone("rotor", "inlet", rotor_, BlockSide::AxialBegin, true),
+        faceZone("rotor", "hub", rotor_, BlockSide::Hub, true),
+        faceZone("rotor", "shroud", rotor_, BlockSide::Tip, true),
+        faceZone("rotor", "interface", rotor_, BlockSide::AxialEnd, true),
+        faceZone("stator", "interface", stator_, BlockSide::AxialBegin, false),
+        faceZone("stator", "hub", stator_, BlockSide::Hub, false),
+        faceZone("stator", "shroud", stator_, BlockSide::Tip, false),
+        faceZone("stator", "outlet", stator_, BlockSide::AxialEnd, false),
+        nodeZone("rotor-interface", rotor_, BlockSide::AxialEnd, true),
+        nodeZone("stator-interface", stator_, BlockSide::AxialBegin, false),
+        solverNodeZone("rotor", rotor_, true),
+        solverNodeZone("stator", stator_, false),
+    };
+}
+
+std::vector<const Zone*> RotorStatorMesh::zones(ZoneRole role) const {
+    std::vector<const Zone*> result;
+    for (const Zone& zone : zones_)
+        if (zone.role == role) result.push_back(&zone);
+    return result;
+}
+
+const Zone& RotorStatorMesh::zone(const std::string& path) const {
+    for (const Zone& zone : zones_)
+        if (zone.path == path) return zone;
+    throw std::out_of_range("no zone " + path);
+}
+
+std::uint64_t RotorStatorMesh::cellCount() const { return rotor_.cellCount() + stator_.cellCount(); }
+
+std::uint64_t RotorStatorMesh::nodeCount() const { return rotor_.nodeCount() + stator_.nodeCount(); }
+
+Vec3 RotorStatorMesh::rotorCentre() const { return {0.0, 0.0, 0.5 * (rotor_.zBegin + rotor_.zEnd)}; }
+
+Vec3 RotorStatorMesh::statorCentre() const { return {0.0, 0.0, 0.5 * (stator_.zBegin + stator_.zEnd)}; }
+
+void RotorStatorMesh::writeGeometry(const Zone& zone, double phase) const {
+    for (Geometric which : zone.geometricArrays()) {
+        ArrayHandle<RealArray> array = hostArray<RealArray>(zone.path, arrayName(which), zone.size());
+        zone.geometry.fill(which, phase, array->data);
+    }
+}
+
+void RotorStatorMesh::build(bool showProgress) const {
+    Database root;
+    std::vector<std::string> faceZones, nodeZones;
+    std::uint64_t entities = 0;
+    for (const Zone& zone : zones_) entities += zone.size();
+    Progress progress("mesh", entities, showProgress);
+    for (const Zone& zone : zones_) {
+        root.makeDirAndParents(zone.path);
+        Database db(zone.path);
+        db.get<std::uint64_t>("size") = zone.size();
+        if (!zone.neighbor0.empty()) db.get<std::string>("neighbor0") = zone.neighbor0;
+        if (!zone.solverNodeZone.empty()) db.get<std::string>("solver-node-zone") = zone.solverNodeZone;
+        if (zone.role == ZoneRole::FaceZone) faceZones.push_back(zone.path);
+        if (zone.role == ZoneRole::NodeZone) nodeZones.push_back(zone.path);
+        writeGeometry(zone, 0.0);
+        progress.advance(zone.size());
+    }
+    root.get<std::vector<std::string>>("/face-zones") = faceZones;
+    root.get<std::vector<std::string>>("/node-zones") = nodeZones;
+}
+
+void RotorStatorMesh::turnRotor(double angle) const {
+    Database root;
+    for (const Zone& zone : zones_) {
+        if (!zone.rotating) continue;
+        writeGeometry(zone, angle);
+        // Writing through a handle changes values, not stamps: the host
+        // renews them so that dependency tracking sees the move.
+        for (Geometric which : zone.geometricArrays()) root.touch(zone.path + "/" + arrayName(which));
+    }
+}
+
+}  // namespace demo

@@ -1,0 +1,91 @@
+// The rotor-stator case: an annular passage around the machine axis (z), cut
+// at the plane z = interfacePlane into a rotating cell zone upstream and a
+// stationary one downstream, laid out in the kernel's database the way a
+// turbomachinery host keeps a mesh.
+//
+// Database layout written by build():
+//   /mesh/cells/{rotor,stator}           cell zones: "size", "centroid",
+//                                        "solver-node-zone"
+//   /mesh/faces/<name>                   face zones: "size", "neighbor0",
+//                                        "centroid", "area", "nVector", "fe-area"
+//   /mesh/nodes/{rotor,stator}-interface node zones of the sliding plane:
+//                                        "size", "node-coord"
+//   /mesh/solver-nodes/{rotor,stator}    solver node zones: "size", "node-coord"
+//   /face-zones, /node-zones             lists of the zone paths
+//
+// The two sides of the sliding interface are separate face zones with their
+// own nodes, and the stator has more angular divisions than the rotor: the
+// interface is non-conformal, as in a real sliding-mesh case.
+#pragma once
+
+#include "MeshGeometry.h"
+#include "Progress.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace demo {
+
+/// What a zone is to the recipe setters.
+enum class ZoneRole { CellZone, FaceZone, NodeZone, SolverNodeZone };
+
+/// One zone of the case.
+struct Zone {
+    std::string path;      ///< absolute database path
+    std::string name;      ///< short name, e.g. "rotor-hub"
+    ZoneRole role = ZoneRole::CellZone;
+    ZoneGeometry geometry;
+    bool rotating = false;       ///< moves with the rotor
+    std::string neighbor0;       ///< face zones: the cell zone on side 0
+    std::string solverNodeZone;  ///< cell zones: their solver node zone
+
+    /// The geometric arrays the zone holds.
+    std::vector<Geometric> geometricArrays() const;
+    /// Number of entities ("size").
+    std::uint64_t size() const { return geometry.count(); }
+};
+
+/// The database name of a geometric array ("centroid", "area", ...).
+const char* arrayName(Geometric which);
+/// Whether the array holds positions (mapped with translation) rather than
+/// directions.
+bool isPosition(Geometric which);
+
+/// The generated case: its zones and dimensions.
+class RotorStatorMesh {
+public:
+    /// Sizes the two blocks so that they hold about `cells` cells together.
+    explicit RotorStatorMesh(std::uint64_t cells);
+
+    const std::vector<Zone>& zones() const { return zones_; }
+    /// The zones of one role, in case order.
+    std::vector<const Zone*> zones(ZoneRole role) const;
+    /// The zone at `path`; throws std::out_of_range if there is none.
+    const Zone& zone(const std::string& path) const;
+
+    std::uint64_t cellCount() const;
+    std::uint64_t nodeCount() const;
+    const AnnularBlock& rotorBlock() const { return rotor_; }
+    const AnnularBlock& statorBlock() const { return stator_; }
+    /// Mid-points of the two blocks on the machine axis.
+    Vec3 rotorCentre() const;
+    Vec3 statorCentre() const;
+
+    /// Writes every zone, its items and its geometric arrays (the rotor at
+    /// angle 0) and the two zone lists to the store.
+    void build(bool showProgress) const;
+    /// Rewrites the geometric arrays of the rotating zones for the rotor
+    /// turned by `angle` radians and renews their stamps, so that everything
+    /// computed from them is computed again on its next read.
+    void turnRotor(double angle) const;
+
+private:
+    void writeGeometry(const Zone& zone, double phase) const;
+
+    AnnularBlock rotor_;
+    AnnularBlock stator_;
+    std::vector<Zone> zones_;
+};
+
+}  // namespace demo
