@@ -278,6 +278,10 @@ TEST_F(RecipeErrors, LeaveTheTargetAndTheStoreUntouched) {
          throwsWithPrefix<std::out_of_range>("velocity-frame-rotor", "invalid map<K, T> key")},
         {"alias instead of a frame", "velocity-frame-rotor", setFrame("rotor-alias"),
          throwsWithPrefix<std::out_of_range>("velocity-frame-rotor", "invalid map<K, T> key")},
+        {"source neither stored nor computable", "velocity-frame-rotor",
+         [] { Database().remove("/mesh/rotor-interface/velocity"); },
+         throwsWithPrefix<Database::NotFound>(
+             "velocity-frame-rotor", "Exception: NotFound: recipe function not found: /mesh/rotor-interface/velocity at /")},
         {"size disagreeing with the variant", "centroid-frame-rotor",
          [] { Database().get<std::uint64_t>("/mesh/rotor-interface/size") = 1; },
          throwsWithPrefix<Database::LengthError>(

@@ -4,8 +4,11 @@
 #include "StoreDump.h"
 
 #include <Kernel/Containers/DatabaseErrors.h>
+#include <Kernel/TracerAndProfiler.h>
 
 #include <algorithm>
+#include <regex>
+#include <sstream>
 
 namespace recipes_test {
 namespace {
@@ -288,6 +291,34 @@ TEST_F(TransformationRecipes, WrongTypedNodeZoneListIsRefused) {
                   "Exception: WrongType: find<vector<string>>: /node-zones, found: string at /",
                   [] { geomutil::setNodeZonesTransformationRecipes<double>({"rotor"}); }),
               Lines{});
+}
+
+TEST_F(TransformationRecipes, EverySetterOpensItsTracerScope) {
+    using kernel::tracer::TracerAndProfiler;
+    TracerAndProfiler::reset();
+    TracerAndProfiler::enable(true);
+    geomutil::setCellZoneTransformationRecipes<double>("/mesh/rotor", {{"rotor", {}}}, {});
+    geomutil::setNodeZonesTransformationRecipes<double>({"rotor"});
+    TracerAndProfiler::enable(false);
+    std::ostringstream report;
+    TracerAndProfiler::report(report);
+    TracerAndProfiler::reset();
+
+    // "calls total mean  function (file:line)" -> calls by "function (file:line)".
+    std::map<std::string, int> calls;
+    const std::regex row(R"(^\s*(\d+)\s+\S+\s+\S+\s+(.*)$)");
+    std::istringstream lines(report.str());
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch m;
+        if (std::regex_match(line, m, row)) calls[m[2]] = std::stoi(m[1]);
+    }
+    // The solver node zone is reached from the face zone and from the cell zone.
+    EXPECT_EQ(calls, (std::map<std::string, int>{
+                         {"setCellZoneTransformationRecipes (GeomUtil/src/setTransformationRecipes:207)", 1},
+                         {"setFaceZoneTransformationRecipes (GeomUtil/src/setTransformationRecipes:128)", 1},
+                         {"setNodeZonesTransformationRecipes (GeomUtil/src/setTransformationRecipes:275)", 1},
+                         {"setSolverNodeZoneTransformationRecipes (GeomUtil/src/setTransformationRecipes:63)", 2},
+                     }));
 }
 
 }  // namespace

@@ -19,6 +19,11 @@
 //   its elements are then Vector<std::complex<double>,3>, else
 //   Vector<double,3>.
 //
+// A computed variant is recomputed when its source changes (a newer stamp,
+// Database::touch) or its recipe item is renewed. The frame registry is not
+// watched: after moving a frame, renew the recipe stamps of its variants,
+// e.g. Database().touch(zone + "/recipe/centroid-frame-rotor").
+//
 // Frame names are not looked up while declaring: a frame that is not
 // registered (or an alias instead of a frame's own name) shows when the array
 // is read. Errors are the database's exceptions (<Kernel/Containers/
