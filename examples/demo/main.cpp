@@ -53,7 +53,10 @@ private:
 
 void section(const std::string& title) { std::cout << '\n' << "== " << title << '\n'; }
 
-std::string megabytes(std::uint64_t bytes) { return fixed(double(bytes) / (1024.0 * 1024.0), 1) + " MB"; }
+std::string byteSize(std::uint64_t bytes) {
+    if (bytes < 1024 * 1024) return fixed(double(bytes) / 1024.0, 1) + " KB";
+    return fixed(double(bytes) / (1024.0 * 1024.0), 1) + " MB";
+}
 
 void describeMesh(const RotorStatorMesh& mesh, double ms) {
     const AnnularBlock& r = mesh.rotorBlock();
@@ -141,9 +144,9 @@ void readAllVariants(const RecipePlan& plan, const FrameSet& frames, const DemoO
     } else if (*options.memoryLimit >= largestArray) {
         const std::uint64_t held = ArrayScavenger::registeredBytes();
         checks.record("recipe arrays held within the memory budget", held <= *options.memoryLimit,
-                      megabytes(held) + " held, " + std::to_string(recomputed) + " arrays released and recomputed");
+                      byteSize(held) + " held, " + std::to_string(recomputed) + " arrays released and recomputed");
     } else {
-        std::cout << "  note: the memory budget is smaller than the largest array (" << megabytes(largestArray)
+        std::cout << "  note: the memory budget is smaller than the largest array (" << byteSize(largestArray)
                   << "), so it cannot be kept\n";
     }
     checks.recordError("variants match the analytic rotation", worst.analytic, tolerance);
@@ -207,10 +210,10 @@ int run(const DemoOptions& options) {
     section("Reading the frame variants (rotor at 0 deg)");
     readAllVariants(plan, frames, options, showProgress, checks);
     Database root;
-    std::cout << "  database holds " << megabytes(root.memory("/"));
+    std::cout << "  database holds " << byteSize(root.memory("/"));
     if (options.memoryLimit)
-        std::cout << "; recipe arrays " << megabytes(ArrayScavenger::registeredBytes()) << " of a "
-                  << megabytes(*options.memoryLimit) << " budget";
+        std::cout << "; recipe arrays " << byteSize(ArrayScavenger::registeredBytes()) << " of a "
+                  << byteSize(*options.memoryLimit) << " budget";
     std::cout << '\n';
 
     auto writeVtk = [&](int step) {
@@ -218,7 +221,8 @@ int run(const DemoOptions& options) {
     };
     writeVtk(0);
 
-    section("Sliding rotor: " + std::to_string(options.steps) + " steps of 7.5 deg");
+    section("Sliding rotor: " + std::to_string(options.steps) + (options.steps == 1 ? " step" : " steps") +
+            " of 7.5 deg");
     runSlidingRotor(mesh, plan, frames, options.steps, stepAngle, options.memoryLimit.has_value(), checks, std::cout,
                     writeVtk);
 
