@@ -7,7 +7,6 @@
 #include <Kernel/TracerAndProfiler.h>
 
 #include <algorithm>
-#include <regex>
 #include <sstream>
 
 namespace recipes_test {
@@ -306,11 +305,16 @@ TEST_F(TransformationRecipes, EverySetterOpensItsTracerScope) {
 
     // "calls total mean  function (file:line)" -> calls by "function (file:line)".
     std::map<std::string, int> calls;
-    const std::regex row(R"(^\s*(\d+)\s+\S+\s+\S+\s+(.*)$)");
     std::istringstream lines(report.str());
+    std::string header;
+    std::getline(lines, header);
     for (std::string line; std::getline(lines, line);) {
-        std::smatch m;
-        if (std::regex_match(line, m, row)) calls[m[2]] = std::stoi(m[1]);
+        std::istringstream row(line);
+        int count = 0;
+        std::string total, mean, function;
+        row >> count >> total >> mean >> std::ws;
+        std::getline(row, function);
+        calls[function] = count;
     }
     // The solver node zone is reached from the face zone and from the cell zone.
     EXPECT_EQ(calls, (std::map<std::string, int>{
