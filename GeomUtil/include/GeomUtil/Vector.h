@@ -21,6 +21,10 @@ struct Vector {
     template <class... U>
         requires(sizeof...(U) == N && (std::constructible_from<T, const U&> && ...))
     constexpr Vector(const U&... c) : v{T(c)...} {}
+    /// From (x, y, z); also takes braced components such as {{1, 0}, {0, 1}, {2, 0}}.
+    constexpr Vector(const T& x, const T& y, const T& z)
+        requires(N == 3)
+        : v{x, y, z} {}
 
     constexpr T& operator[](std::size_t i) { return v[i]; }
     constexpr const T& operator[](std::size_t i) const { return v[i]; }
