@@ -230,6 +230,22 @@ TEST_F(RecipeFunctions, HostReadOfAnUnregisteredFrameFailsUntilTheFrameIsRegiste
                          computed<Real>("/mesh/rotor-wall", "velocity-frame-later", 1)));
 }
 
+TEST_F(RecipeFunctions, FeAreaRecipeOfAFromFrameOnlyKeyHasNoCatalogueEntryToReadFrom) {
+    geomutil::setFaceZoneTransformationRecipes<double>("/mesh/stator-interface", {}, {{"quarter", {}}});
+    try {
+        computed<Real>("/mesh/stator-interface", "fe-area-frame-quarter", 2);
+        ADD_FAILURE() << "no exception";
+    } catch (const Database::NotFound& e) {
+        const std::string prefix = "Exception: NotFound: directory, find<string>: "
+                                   "fe-area-frame-quarter/ReferenceSourceVariable at /Variables/mesh/stator-interface/";
+        EXPECT_EQ(std::string(e.what()).substr(0, prefix.size()), prefix);
+    }
+    // Once a to-frame declaration has written the entry, the same recipe works.
+    geomutil::setFaceZoneTransformationRecipes<double>("/mesh/stator-interface", {{"quarter", {}}}, {});
+    EXPECT_TRUE(sameBits(mappedVectors(toFrame("quarter", false), stored<Real>("/mesh/stator-interface/fe-area")),
+                         computed<Real>("/mesh/stator-interface", "fe-area-frame-quarter", 2)));
+}
+
 // Each error must come before any element or the stamp of the target is
 // written, and leave every other item of the store as it was.
 struct ErrorCase {
