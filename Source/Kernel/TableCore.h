@@ -41,8 +41,14 @@ public:
     /// signed 8-bit number and sign-extended; unsigned 64-bit, wrapping.
     /// Passing the hash of a prefix as `h` continues it over `text`.
     static constexpr std::uint64_t hash(std::string_view text, std::uint64_t h = 0) noexcept {
-        for (const char c : text)
-            h = h * 31u + static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<signed char>(c)));
+        // Four bytes a step: h*31^4 + b0*31^3 + b1*31^2 + b2*31 + b3 is the
+        // same sum (exact in wrapping arithmetic) with a quarter of the
+        // serial multiply-adds, which bound the speed of the byte-wise loop.
+        const char* p = text.data();
+        std::size_t n = text.size();
+        for (; n >= 4; n -= 4, p += 4)
+            h = h * 923521u + (byte(p[0]) * 29791u + byte(p[1]) * 961u + byte(p[2]) * 31u + byte(p[3]));
+        for (; n != 0; --n, ++p) h = h * 31u + byte(*p);
         return h;
     }
 
@@ -94,6 +100,10 @@ public:
     }
 
 private:
+    // A byte as a signed 8-bit number, sign-extended to 64 bits.
+    static constexpr std::uint64_t byte(char c) noexcept {
+        return static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<signed char>(c)));
+    }
     void rehash(std::uint64_t buckets);
 
     TableNode** _buckets = nullptr;

@@ -18,6 +18,18 @@ TEST(TableHash, SignedBytesTimesThirtyOne) {
     EXPECT_EQ(TableCore::hash("c", TableCore::hash("ab")), TableCore::hash("abc"));
 }
 
+// The hash takes four bytes a step; it must equal the byte-wise definition
+// for every length and for bytes of either sign.
+TEST(TableHash, FourBytesAStepEqualsTheByteWiseSum) {
+    std::string key;
+    for (int i = 0; i < 40; ++i) {
+        std::uint64_t expected = 0;
+        for (const char c : key) expected = expected * 31u + std::uint64_t(std::int64_t(static_cast<signed char>(c)));
+        EXPECT_EQ(TableCore::hash(key), expected) << "length " << key.size();
+        key.push_back(static_cast<char>(i * 37 + 11));  // runs through bytes above 0x7F too
+    }
+}
+
 TEST(Table, InsertFindEraseAndTwoPieceSearch) {
     Table t;
     Database::Data<int> a, b;
