@@ -41,6 +41,12 @@ protected:
         return db.stamp(p);
     }
 
+    /// References held on the array item besides its directory's.
+    static int extraReferences(const std::string& path) {
+        const ArrayHandle<Elements<Real>> array = Database().find<Elements<Real>>(path, 0, false);
+        return array.item->refCount - 2;
+    }
+
     /// The recipe function stored for the array, called directly (without
     /// getComputedArray) so that nothing else touches the store.
     static void runRecipe(const std::string& zone, const std::string& array) {
@@ -181,6 +187,8 @@ TEST_F(RecipeFunctions, StaleComputedSourceIsComputedFirst) {
         db.touch("/mesh/stator/velocity-frame-rotor");
     }
     EXPECT_TRUE(sameBits(expected(), computed<Real>("/mesh/stator", "velocity-frame-spin", 2)));
+    for (const char* array : {"velocity-frame-spin", "velocity", "velocity-frame-rotor"})
+        EXPECT_EQ(extraReferences(std::string("/mesh/stator/") + array), 0) << array;
 }
 
 TEST_F(RecipeFunctions, VariantDeclaredBothWaysEndsWithRecursiveDependency) {
@@ -318,6 +326,8 @@ TEST_F(RecipeErrors, LeaveTheTargetAndTheStoreUntouched) {
         EXPECT_EQ(dumpStore().size(), before.size());
         EXPECT_TRUE(sameBits(realSamples(2, 77), stored<Real>(target)));
         EXPECT_EQ(stampOf(target), stamp);
+        EXPECT_EQ(extraReferences(target), 0);
+        EXPECT_EQ(extraReferences("/mesh/rotor-interface/centroid"), 0);
     }
 }
 
