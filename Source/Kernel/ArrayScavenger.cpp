@@ -148,3 +148,15 @@ std::uint64_t ArrayScavenger::registeredBytes() {
     const Database db;
     return heldBytes(db, reg());
 }
+
+std::string ArrayScavenger::checkInvariants() {
+    const Register& r = reg();
+    if (r.index.size() != r.order.size())
+        return "register holds " + std::to_string(r.order.size()) + " paths but indexes " +
+               std::to_string(r.index.size());
+    for (auto it = r.order.begin(); it != r.order.end(); ++it) {
+        const auto found = r.index.find(*it);
+        if (found == r.index.end() || found->second != it) return "register index misplaces " + *it;
+    }
+    return {};
+}

@@ -46,4 +46,7 @@ public:
     static std::vector<std::string> registered();
     /// Bytes (memory()) held by the registered arrays still in the store.
     static std::uint64_t registeredBytes();
+    /// "" when the register is consistent (each path once, its index and its
+    /// order agreeing); otherwise a description of the first fault found.
+    static std::string checkInvariants();
 };

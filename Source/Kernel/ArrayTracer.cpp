@@ -119,9 +119,15 @@ ArrayTracer::ArrayTracer(Database::Path& path) : _path(&path), _recursive(false)
 }
 
 ArrayTracer::~ArrayTracer() {
-    State& st = state();
-    assert(!st.frames.empty() && st.frames.back() == _path);
-    st.frames.pop_back();
+    // Scoped objects end in reverse order, so this is the innermost frame;
+    // the search only keeps the stack whole should that ever be broken.
+    std::vector<const Database::Path*>& frames = state().frames;
+    assert(!frames.empty() && frames.back() == _path);
+    for (auto it = frames.end(); it != frames.begin();)
+        if (*--it == _path) {
+            frames.erase(it);
+            break;
+        }
 }
 
 bool ArrayTracer::stale(Database::Path& path, std::uint64_t stamp, int depth) {
@@ -153,6 +159,19 @@ std::vector<std::string> ArrayTracer::evaluating() {
     std::vector<std::string> out;
     for (const Database::Path* f : state().frames) out.push_back(f->full);
     return out;
+}
+
+std::string ArrayTracer::checkInvariants() {
+    for (const auto& [path, rec] : state().records) {
+        if (rec.visiting) return "record of " + path + " left marked as visited";
+        for (std::size_t i = 0; i < rec.dependencies.size(); ++i) {
+            const std::string& dep = rec.dependencies[i].array.full;
+            if (dep == path) return "record of " + path + " lists itself";
+            for (std::size_t j = 0; j < i; ++j)
+                if (rec.dependencies[j].array.full == dep) return "record of " + path + " lists " + dep + " twice";
+        }
+    }
+    return {};
 }
 
 namespace kernel::internal {

@@ -60,6 +60,10 @@ public:
     static std::vector<std::string> dependencies(const std::string& path);
     /// Full paths of the arrays whose reads are under way, outermost first.
     static std::vector<std::string> evaluating();
+    /// "" when the records are consistent (no record lists itself or one
+    /// dependency twice, no staleness walk was left unfinished); otherwise a
+    /// description of the first fault found.
+    static std::string checkInvariants();
 
 private:
     Database::Path* _path;

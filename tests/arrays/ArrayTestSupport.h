@@ -81,6 +81,9 @@ protected:
     void SetUp() override { reset(); }
     void TearDown() override {
         EXPECT_EQ(Database::checkInvariants(), "");
+        EXPECT_EQ(ArrayTracer::checkInvariants(), "");
+        EXPECT_EQ(ArrayScavenger::checkInvariants(), "");
+        EXPECT_TRUE(ArrayTracer::evaluating().empty());
         reset();
     }
 

@@ -192,6 +192,8 @@ struct Precedence {
     const char* ran;  // "recipe", "init-fcn", "init" or "" (zeros)
 };
 
+void PrintTo(const Precedence& c, std::ostream* os) { *os << c.label; }
+
 class ComputedArrayPrecedence : public ArrayTest, public ::testing::WithParamInterface<Precedence> {};
 
 TEST_P(ComputedArrayPrecedence, FirstOfRecipeInitFunctionInitValueWins) {
@@ -310,16 +312,25 @@ TEST_F(ComputedArrayTest, FailureInANestedRecipeLeavesACleanStore) {
     EXPECT_EQ(cCalls, 2);
 }
 
-TEST_F(ComputedArrayTest, FailedRecomputationOfAnExistingArrayPurgesIt) {
+// x computed once; its recipe then fails on demand.
+class FailingRecomputation : public ArrayTest {
+protected:
+    void SetUp() override {
+        ArrayTest::SetUp();
+        recipe("x", [this](const std::string& dir, const std::string& name) {
+            counting(calls)(dir, name);
+            if (fail) throw std::runtime_error("no");
+        });
+        read("x", 1);
+        fail = true;
+        db.touch("/zone/recipe/x");
+    }
+
     int calls = 0;
     bool fail = false;
-    recipe("x", [&](const std::string& dir, const std::string& name) {
-        counting(calls)(dir, name);
-        if (fail) throw std::runtime_error("no");
-    });
-    read("x", 1);
-    fail = true;
-    db.touch("/zone/recipe/x");
+};
+
+TEST_F(FailingRecomputation, PurgesTheArray) {
     EXPECT_THROW(read("x", 1), std::runtime_error);
     EXPECT_FALSE(exists("x"));
     fail = false;
@@ -328,16 +339,8 @@ TEST_F(ComputedArrayTest, FailedRecomputationOfAnExistingArrayPurgesIt) {
 
 // A handle held by the host keeps a failed array from the purge; its next
 // read computes it again rather than reporting it under computation.
-TEST_F(ComputedArrayTest, HeldArrayLeftInvalidIsComputedAgain) {
-    int calls = 0;
-    bool fail = false;
-    recipe("x", [&](const std::string& dir, const std::string& name) {
-        counting(calls)(dir, name);
-        if (fail) throw std::runtime_error("no");
-    });
-    ArrayHandle<RealArray> held = read("x", 1);
-    fail = true;
-    db.touch("/zone/recipe/x");
+TEST_F(FailingRecomputation, HeldArrayLeftInvalidIsComputedAgain) {
+    ArrayHandle<RealArray> held = db.find<RealArray>("/zone/x", 0, false);
     EXPECT_THROW(read("x", 1), std::runtime_error);
     ASSERT_TRUE(exists("x"));
     EXPECT_FALSE(held.item->valid);

@@ -23,6 +23,7 @@
 #include <Kernel/ArrayScavenger.h>
 #include <Kernel/ArrayTracer.h>
 #include <Kernel/Containers/Lookup.h>
+#include <Kernel/Table.h>
 #include <Kernel/MemoryManagement.h>
 
 #include <algorithm>
@@ -62,6 +63,25 @@ void runRecipe(Database& db, Item& item, Database::Path& p, const Database::Path
     item.valid = true;
 }
 
+/// The item at `path` when the item table holds it under path.full and it
+/// is not a link (then it is what Database::exists and Database::stamp would
+/// find, without their out-of-line walk), else null.
+inline Database::GenericData* tableItem(const Database::Path& path) noexcept {
+    Database::GenericData* item = Database::_data.find(path.full);
+    return item != nullptr && item->asLink() == nullptr ? item : nullptr;
+}
+
+/// Whether the item at `path` exists, and if so its stamp.
+inline bool stampOf(const Database& db, Database::Path& path, std::uint64_t& stamp) {
+    if (const Database::GenericData* item = tableItem(path)) {
+        stamp = item->stamp;
+        return true;
+    }
+    if (!db.exists(path)) return false;
+    stamp = db.stamp(path);
+    return true;
+}
+
 template <class E>
 using ComputedArrayHandle = ArrayHandle<Array<E, DataArray<E>>>;
 
@@ -76,9 +96,10 @@ ComputedArrayHandle<E> readExisting(Database& db, Database::Path& p, Database::P
     // would recurse without end. The validity check below refuses it. An
     // invalid array not under way is what a failed computation left behind
     // (a held handle kept it from the purge); it is computed again.
-    if (!tracer.recursive() && db.exists(r)) {
+    std::uint64_t recipeStamp = 0;
+    if (!tracer.recursive() && stampOf(db, r, recipeStamp)) {
         const std::uint64_t s = item.stamp;
-        if (db.stamp(r) > s || ArrayTracer::stale(p, s, 0) || !item.valid) {
+        if (recipeStamp > s || ArrayTracer::stale(p, s, 0) || !item.valid) {
             runRecipe(db, item, p, r);
             return h;
         }
@@ -169,7 +190,8 @@ ArrayHandle<Array<E, DataArray<E>>> getComputedArray(const std::string& director
     kernel::recipePath(p, r);
     ArrayTracer tracer(p);
     try {
-        if (db.exists(p)) return kernel::internal::readExisting<E>(db, p, r, n, tracer);
+        if (kernel::internal::tableItem(p) != nullptr || db.exists(p))
+            return kernel::internal::readExisting<E>(db, p, r, n, tracer);
         if (!MemoryManagement::_enableMemoryLimit) return kernel::internal::create<E>(db, p, r, n, optional);
         return kernel::internal::createWithinLimit<E>(db, p, r, n, optional);
     } catch (...) {
