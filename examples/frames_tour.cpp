@@ -60,7 +60,20 @@ int main() {
     }
 
     // getItem follows aliases; the frame-to-frame operations use item names.
-    std::cout << "\nThe alias \"impeller\" resolves to the rotor's origin " << text(frames->getItem("impeller").origin())
-              << '\n';
+    std::cout << "\nThe alias \"impeller\" resolves to the rotor's origin "
+              << text(frames->getItem("impeller").origin()) << '\n';
+
+    // The tangent registry carries derivatives with respect to the angle:
+    // seeding the angle with derivative 1 gives how a rotor point moves per
+    // radian of turn.
+    using Td = Tangent<double, 2>;
+    auto* tangents = getReferenceFrameDB<Td>();
+    tangents->updateOrAddItem("rotor",
+                              geomutil::rotationMatrix(Vector<Td, 3>(Td(0.0), Td(0.0), Td(1.0)), Td(angle, 1.0)),
+                              Vector<Td, 3>(Td(2.0), Td(0.0), Td(0.0)));
+    const Vector<Td, 3> tip =
+        tangents->transformPositionVector(Vector<Td, 3>(Td(1.0), Td(0.0), Td(0.0)), "rotor", global);
+    std::cout << "\nThe rotor point (1, 0, 0) in the global frame, as [value , d/dangle]:\n  "
+              << std::setprecision(4) << tip << '\n';
     return 0;
 }

@@ -98,7 +98,8 @@ TEST_P(RotationLaws, TangentDerivativesMatchCentralDifference) {
         EXPECT_NEAR(fromGlobal[i].derivative, centralDifference([&](double a) { return plain(a, false); }, angle),
                     1e-8);
     }
-    const double qw = centralDifference([&](double a) { return Transform<double>(rotationMatrix(axis, a), origin).quaternion.w; }, angle);
+    const auto plainW = [&](double a) { return Transform<double>(rotationMatrix(axis, a), origin).quaternion.w; };
+    const double qw = centralDifference(plainW, angle);
     EXPECT_NEAR(q.w.derivative, qw, 1e-8);
 }
 
