@@ -193,6 +193,10 @@ private:
     /// The two table searches of the lookup: the path as given, then the
     /// current directory's key followed by the path (defined in Lookup.h).
     inline GenericData* tableSearch(const std::string& path) const noexcept;
+    /// The item of type `typeName` at `path` by the table searches, else by
+    /// resolve() (defined in Lookup.h).
+    inline GenericData* lookup(const std::string& path, const char* typeName, LookupKind kind, Directory*& dir,
+                               std::string& name) const;
     /// The rest of the lookup when the table gave nothing (`found` null) or
     /// an item of another type: the directory walk, link following and the
     /// errors. Returns an item of type `typeName`, or for `get` null with

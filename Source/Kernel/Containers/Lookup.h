@@ -39,28 +39,26 @@ inline Database::GenericData* Database::tableSearch(const std::string& path) con
     return _cwd->attached() ? _data.find(_cwd->path(), path) : nullptr;
 }
 
+inline Database::GenericData* Database::lookup(const std::string& path, const char* typeName, LookupKind kind,
+                                              Directory*& dir, std::string& name) const {
+    GenericData* item = tableSearch(path);
+    if (item != nullptr && kernel::internal::hasType(item, typeName)) return item;
+    return resolve(path, typeName, kind, item, dir, name);
+}
+
 template <class T>
 T& Database::find(const std::string& path) {
-    const char* typeName = TypeName<T>::name();
-    GenericData* item = tableSearch(path);
-    if (item == nullptr || !kernel::internal::hasType(item, typeName)) {
-        Directory* dir = nullptr;
-        std::string name;
-        item = resolve(path, typeName, LookupKind::findData, item, dir, name);
-    }
-    return static_cast<Data<T>*>(item)->value;
+    Directory* dir = nullptr;
+    std::string name;
+    return static_cast<Data<T>*>(lookup(path, TypeName<T>::name(), LookupKind::findData, dir, name))->value;
 }
 
 template <class X>
 ArrayHandle<X> Database::find(const std::string& path, std::uint64_t n, bool atLeast) {
-    const char* typeName = TypeName<X>::name();
-    GenericData* item = tableSearch(path);
-    if (item == nullptr || !kernel::internal::hasType(item, typeName)) {
-        Directory* dir = nullptr;
-        std::string name;
-        item = resolve(path, typeName, LookupKind::findArray, item, dir, name);
-    }
-    auto* array = static_cast<Database::Array<X>*>(item);
+    Directory* dir = nullptr;
+    std::string name;
+    auto* array =
+        static_cast<Database::Array<X>*>(lookup(path, TypeName<X>::name(), LookupKind::findArray, dir, name));
     const std::uint64_t count = array->array.count;
     if (n != 0 && (atLeast ? count < n : count != n)) throw LengthError("find: " + path, n, count);
     ++array->refCount;
@@ -69,35 +67,27 @@ ArrayHandle<X> Database::find(const std::string& path, std::uint64_t n, bool atL
 
 template <class T>
 T& Database::get(const std::string& path) {
-    const char* typeName = TypeName<T>::name();
-    GenericData* item = tableSearch(path);
-    if (item == nullptr || !kernel::internal::hasType(item, typeName)) {
-        Directory* dir = nullptr;
-        std::string name;
-        item = resolve(path, typeName, LookupKind::get, item, dir, name);
-        if (item == nullptr) {
-            auto created = std::make_unique<Data<T>>();
-            insertCreated(dir, name, created.get(), path);
-            item = created.release();
-        }
+    Directory* dir = nullptr;
+    std::string name;
+    GenericData* item = lookup(path, TypeName<T>::name(), LookupKind::get, dir, name);
+    if (item == nullptr) {
+        auto created = std::make_unique<Data<T>>();
+        insertCreated(dir, name, created.get(), path);
+        item = created.release();
     }
     return static_cast<Data<T>*>(item)->value;
 }
 
 template <class X>
 ArrayHandle<X> Database::get(const std::string& path, std::uint64_t n) {
-    const char* typeName = TypeName<X>::name();
-    GenericData* item = tableSearch(path);
-    if (item == nullptr || !kernel::internal::hasType(item, typeName)) {
-        Directory* dir = nullptr;
-        std::string name;
-        item = resolve(path, typeName, LookupKind::get, item, dir, name);
-        if (item == nullptr) {
-            auto created = std::make_unique<Database::Array<X>>(n);
-            insertCreated(dir, name, created.get(), path);
-            created->increment();
-            return ArrayHandle<X>(created.release());
-        }
+    Directory* dir = nullptr;
+    std::string name;
+    GenericData* item = lookup(path, TypeName<X>::name(), LookupKind::get, dir, name);
+    if (item == nullptr) {
+        auto created = std::make_unique<Database::Array<X>>(n);
+        insertCreated(dir, name, created.get(), path);
+        created->increment();  // the handle's; the directory keeps the first
+        return ArrayHandle<X>(created.release());
     }
     auto* array = static_cast<Database::Array<X>*>(item);
     const std::uint64_t count = array->array.count;
