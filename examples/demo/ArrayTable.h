@@ -18,6 +18,7 @@ class ArrayTable {
 public:
     /// Adds one read of `variant`: its first read, its re-read and its errors.
     void add(const Variant& variant, const ReadOutcome& first, const ReadOutcome& reread, const VariantErrors& errors);
+    /// One line per row under a header line.
     void print(std::ostream& os) const;
 
 private:

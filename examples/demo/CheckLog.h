@@ -16,7 +16,9 @@ public:
     /// Records the check "largest error <= tolerance".
     void recordError(const std::string& name, double largestError, double tolerance);
 
+    /// Whether no recorded check failed.
     bool allPassed() const;
+    /// Number of failed checks.
     std::size_t failures() const;
     /// One line per check: "  ok    name  detail" or "  FAIL  name  detail".
     void print(std::ostream& os) const;

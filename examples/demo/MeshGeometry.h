@@ -32,8 +32,11 @@ struct AnnularBlock {
     int nTheta = 3;
     int nz = 1;
 
+    /// (nr + 1) nTheta (nz + 1) nodes.
     std::uint64_t nodeCount() const;
+    /// nr nTheta nz cells.
     std::uint64_t cellCount() const;
+    /// Index of node (i, j, k); j is taken modulo nTheta.
     std::uint64_t nodeIndex(int i, int j, int k) const;
     /// The eight nodes of a cell in VTK hexahedron order (the k face first,
     /// counter-clockwise seen from +z, then the k+1 face).

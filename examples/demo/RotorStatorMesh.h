@@ -58,14 +58,17 @@ public:
     /// Sizes the two blocks so that they hold about `cells` cells together.
     explicit RotorStatorMesh(std::uint64_t cells);
 
+    /// Every zone: cell zones, face zones, node zones, solver node zones.
     const std::vector<Zone>& zones() const { return zones_; }
     /// The zones of one role, in case order.
     std::vector<const Zone*> zones(ZoneRole role) const;
     /// The zone at `path`; throws std::out_of_range if there is none.
     const Zone& zone(const std::string& path) const;
 
+    /// Cells and solver nodes of both blocks.
     std::uint64_t cellCount() const;
     std::uint64_t nodeCount() const;
+    /// The two blocks, the rotor upstream of the interface plane.
     const AnnularBlock& rotorBlock() const { return rotor_; }
     const AnnularBlock& statorBlock() const { return stator_; }
     /// Mid-points of the two blocks on the machine axis.

@@ -8,6 +8,7 @@
 #include "RecipePlan.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace demo {
 

@@ -23,9 +23,10 @@
 #include <GeomUtil/GeomUtil.h>
 #include <Kernel/Kernel.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <exception>
-#include <iomanip>
 #include <iostream>
 #include <numbers>
 #include <string>
