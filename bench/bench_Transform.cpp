@@ -45,13 +45,14 @@ void BM_Copy(benchmark::State& state) {
     state.SetItemsProcessed(static_cast<long long>(state.iterations() * kCount));
 }
 
-template <class T>
-void BM_TransformPositionVector(benchmark::State& state) {
+/// Times map over every element of the input array; setup stays outside.
+template <class T, class Map>
+void mapArray(benchmark::State& state, Map map) {
     const auto in = inputs<T>();
     const Transform<T> t = sampleTransform<T>();
     std::vector<Vector<T, 3>> out(kCount);
     for (auto _ : state) {
-        for (std::size_t i = 0; i < kCount; ++i) out[i] = t.transformPositionVector(in[i]);
+        for (std::size_t i = 0; i < kCount; ++i) out[i] = map(t, in[i]);
         benchmark::DoNotOptimize(out.data());
         benchmark::ClobberMemory();
     }
@@ -59,31 +60,20 @@ void BM_TransformPositionVector(benchmark::State& state) {
 }
 
 template <class T>
+void BM_TransformPositionVector(benchmark::State& state) {
+    mapArray<T>(state, [](const Transform<T>& t, const Vector<T, 3>& v) { return t.transformPositionVector(v); });
+}
+
+template <class T>
 void BM_TransformVariable(benchmark::State& state) {
-    const auto in = inputs<T>();
-    const Transform<T> t = sampleTransform<T>();
-    std::vector<Vector<T, 3>> out(kCount);
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < kCount; ++i) out[i] = t.transformVariable(in[i]);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(static_cast<long long>(state.iterations() * kCount));
+    mapArray<T>(state, [](const Transform<T>& t, const Vector<T, 3>& v) { return t.transformVariable(v); });
 }
 
 // The inline element formula that array loops inside the library call; the
 // gap to BM_TransformVariable is the cost of one library call per element.
 template <class T>
 void BM_RotateVectorInline(benchmark::State& state) {
-    const auto in = inputs<T>();
-    const Transform<T> t = sampleTransform<T>();
-    std::vector<Vector<T, 3>> out(kCount);
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < kCount; ++i) out[i] = rotateVector(t.quaternion, in[i]);
-        benchmark::DoNotOptimize(out.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(static_cast<long long>(state.iterations() * kCount));
+    mapArray<T>(state, [](const Transform<T>& t, const Vector<T, 3>& v) { return rotateVector(t.quaternion, v); });
 }
 
 using Td = Tangent<double, 2>;
