@@ -15,7 +15,9 @@
 #include <Kernel/Table.h>
 #include <Kernel/internal/ArrayBookkeeping.h>
 
+#include <algorithm>
 #include <cassert>
+#include <iterator>
 #include <unordered_map>
 #include <utility>
 
@@ -40,6 +42,7 @@ struct Record {
 struct State {
     std::unordered_map<std::string, Record> records;
     std::vector<const Database::Path*> frames;  // reads under way, innermost last
+    std::size_t pruneAt = 64;                    // record count of the next prune
 };
 
 State& state() {
@@ -47,7 +50,20 @@ State& state() {
     return s;
 }
 
+// Drops the records of arrays that have left the store, so that a host
+// creating and removing arrays under ever new names does not grow them
+// without bound. A record is only needed while its array exists: an array
+// created anew is cleared before its recipe runs. Amortised: runs when the
+// count has doubled since the last prune.
+void prune(State& st) {
+    const Database db;
+    for (auto it = st.records.begin(); it != st.records.end();)
+        it = kernel::internal::findItem(db, it->first) == nullptr ? st.records.erase(it) : std::next(it);
+    st.pruneAt = std::max<std::size_t>(64, 2 * st.records.size());
+}
+
 void record(State& st, const Database::Path& outer, const Database::Path& inner) {
+    if (st.records.size() >= st.pruneAt) prune(st);
     Record& rec = st.records[outer.full];
     for (const Dependency& d : rec.dependencies)
         if (d.array.full == inner.full) return;

@@ -35,6 +35,7 @@ using ValueType = std::pair<K, V>;
 template <class X>
 class ArrayHandle;
 
+/// A handle on the process-wide store (see the banner above).
 class KERNEL_API Database {
 public:
     /// An item's absolute key in the item table.
@@ -74,8 +75,11 @@ public:
     /// the root). Throws Database::NotFound naming the path when there is no
     /// directory there.
     explicit Database(const std::string& path);
+    /// A handle on the same current directory.
     Database(const Database& other);
+    /// Takes the current directory of `other`.
     Database& operator=(const Database& other);
+    /// Gives back the reference on the current directory.
     ~Database();
 
     /// Absolute key of the current directory (ends with "/").

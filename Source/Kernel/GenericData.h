@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+/// Base class of every stored item.
 class KERNEL_API Database::GenericData {
 public:
     /// refCount 1, stamp = ++Database::_counter.

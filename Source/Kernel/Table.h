@@ -12,9 +12,11 @@
 #include <string>
 #include <string_view>
 
+/// The item table: absolute key to item.
 template <class V>
 class Database::Table : public kernel::internal::TableCore {
 public:
+    /// An empty table owning no memory.
     constexpr Table() noexcept = default;
 
     /// The item stored under `key`, or null.

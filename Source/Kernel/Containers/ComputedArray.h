@@ -92,14 +92,14 @@ ComputedArrayHandle<E> readExisting(Database& db, Database::Path& p, Database::P
                                     const ArrayTracer& tracer) {
     ComputedArrayHandle<E> h = db.find<Array<E, DataArray<E>>>(p.full, n, true);
     auto& item = *h.item;
-    // Inside its own computation the array is never computed again: that
-    // would recurse without end. The validity check below refuses it. An
-    // invalid array not under way is what a failed computation left behind
-    // (a held handle kept it from the purge); it is computed again.
+    // An array whose computation is under way (read again from inside it,
+    // under this spelling of its path or any other, which only the cleared
+    // flag tells) is never computed again: that would recurse without end.
+    // The validity check below refuses it.
     std::uint64_t recipeStamp = 0;
-    if (!tracer.recursive() && stampOf(db, r, recipeStamp)) {
+    if (!tracer.recursive() && item.valid && stampOf(db, r, recipeStamp)) {
         const std::uint64_t s = item.stamp;
-        if (recipeStamp > s || ArrayTracer::stale(p, s, 0) || !item.valid) {
+        if (recipeStamp > s || ArrayTracer::stale(p, s, 0)) {
             runRecipe(db, item, p, r);
             return h;
         }

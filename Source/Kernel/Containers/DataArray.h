@@ -81,9 +81,13 @@ public:
     E& operator[](std::uint64_t i) noexcept { return data[i]; }
     /// Element i; i < count is not checked.
     const E& operator[](std::uint64_t i) const noexcept { return data[i]; }
+    /// The first element.
     E* begin() noexcept { return data; }
+    /// One past the last element.
     E* end() noexcept { return data + count; }
+    /// The first element.
     const E* begin() const noexcept { return data; }
+    /// One past the last element.
     const E* end() const noexcept { return data + count; }
 };
 

@@ -7,6 +7,7 @@
 #include <Kernel/GenericData.h>
 #include <Kernel/Containers/TypeName.h>
 
+/// A stored value of type T.
 template <class T>
 class Database::Data final : public Database::GenericData {
 public:
