@@ -103,5 +103,23 @@ TEST_F(ArrayTracerTest, StaleEndsOnADependencyCycle) {
     EXPECT_TRUE(ArrayTracer::stale(b, db.stamp(b), 0));
 }
 
+TEST_F(ArrayTracerTest, RecordsOfRemovedArraysAreDropped) {
+    source("s", 1);
+    int calls = 0;
+    auto computeAll = [&](const char* prefix) {
+        for (int k = 0; k < 200; ++k) {
+            const std::string name = prefix + std::to_string(k);
+            recipe(name, scaled("s", 1.0, calls));
+            read(name, 1);
+        }
+    };
+    computeAll("t");
+    EXPECT_EQ(ArrayTracer::dependencies("/zone/t0"), std::vector<std::string>{"/zone/s"});
+    for (int k = 0; k < 200; ++k) db.remove("/zone/t" + std::to_string(k));
+    computeAll("u");  // enough new records to prune at least once
+    EXPECT_TRUE(ArrayTracer::dependencies("/zone/t0").empty());
+    EXPECT_EQ(ArrayTracer::dependencies("/zone/u0"), std::vector<std::string>{"/zone/s"});
+}
+
 }  // namespace
 }  // namespace arraytest

@@ -337,16 +337,29 @@ TEST_F(FailingRecomputation, PurgesTheArray) {
     EXPECT_EQ((*read("x", 1))[0][1], 3.0);
 }
 
-// A handle held by the host keeps a failed array from the purge; its next
-// read computes it again rather than reporting it under computation.
-TEST_F(FailingRecomputation, HeldArrayLeftInvalidIsComputedAgain) {
+// A handle held by the host keeps a failed array from the purge: reads
+// refuse it as invalid until the handle is let go and a purge removes it.
+TEST_F(FailingRecomputation, HeldFailedArrayIsRefusedUntilLetGo) {
     ArrayHandle<RealArray> held = db.find<RealArray>("/zone/x", 0, false);
     EXPECT_THROW(read("x", 1), std::runtime_error);
     ASSERT_TRUE(exists("x"));
     EXPECT_FALSE(held.item->valid);
     fail = false;
-    EXPECT_TRUE(read("x", 1).item->valid);
-    EXPECT_EQ(calls, 3);
+    EXPECT_THROW(read("x", 1), ArrayTracer::RecursiveDependency);
+    EXPECT_TRUE(exists("x"));
+    held.reset();
+    EXPECT_THROW(read("x", 1), ArrayTracer::RecursiveDependency);
+    EXPECT_FALSE(exists("x"));
+    EXPECT_EQ((*read("x", 1))[0][1], 3.0);
+}
+
+// The same array read from inside its recipe under another spelling of its
+// path is still refused, not computed again.
+TEST_F(ComputedArrayTest, SelfReadUnderAnotherSpellingRaises) {
+    db.get<RealArray>("/zone/x", 1);
+    recipe("x", [](const std::string&, const std::string& name) { getComputedArray<Real>("/zone/.", name, 0, false); });
+    EXPECT_THROW(read("x"), ArrayTracer::RecursiveDependency);
+    EXPECT_FALSE(exists("x"));
 }
 
 template <class E>
