@@ -20,8 +20,10 @@
 namespace geomutil::internal {
 
 /// Positions (rotation and offset) into "ReferenceFrame"; the element count
-/// is the zone's "size" item (created holding 0 when missing). Stored for the
-/// "centroid-frame-" and "node-coord-frame-" variants.
+/// is the zone's "size" item (created holding 0 when missing), so a variant
+/// of another length is refused with Database::LengthError. With a count of
+/// 0 nothing is mapped, any target length is accepted and only the stamp is
+/// renewed. Stored for the "centroid-frame-" and "node-coord-frame-" variants.
 void transformPositionsToFrame(const std::string& zone, const std::string& name);
 
 /// Real vectors (rotation only) into "ReferenceFrame"; the element count is
