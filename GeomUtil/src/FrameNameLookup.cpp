@@ -22,6 +22,7 @@ ResolvedName resolveAlias(const AliasTable& aliases, const std::string& name) {
         if (it == aliases.end()) return {current, false};
         current = &it->second;
     }
+    // Every name on a looping chain is an alias, so find always succeeds.
     std::set<std::string_view> seen;
     current = &name;
     while (seen.insert(*current).second) current = &aliases.find(*current)->second;

@@ -40,6 +40,7 @@ public:
     GEOMUTIL_API ReferenceFrameDB& operator=(const ReferenceFrameDB& other);
     /// Takes both tables; other is left with two empty tables.
     GEOMUTIL_API ReferenceFrameDB& operator=(ReferenceFrameDB&& other) noexcept;
+    /// Frees both tables.
     GEOMUTIL_API ~ReferenceFrameDB();
 
     /// Stores the identity transform under "GlobalReferenceFrame", replacing

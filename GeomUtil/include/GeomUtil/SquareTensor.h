@@ -20,10 +20,10 @@ struct SquareTensor {
         requires(sizeof...(U) == N * N && (std::constructible_from<T, const U&> && ...))
     constexpr SquareTensor(const U&... e) : m{T(e)...} {}
 
-    /// Element at storage position k (row k / N, column k % N).
+    /// Element at storage position k (row k / N, column k % N); not range-checked.
     constexpr T& operator[](std::size_t k) { return m[k]; }
     constexpr const T& operator[](std::size_t k) const { return m[k]; }
-    /// Element (row i, column j).
+    /// Element (row i, column j); not range-checked.
     constexpr T& operator()(std::size_t i, std::size_t j) { return m[N * i + j]; }
     constexpr const T& operator()(std::size_t i, std::size_t j) const { return m[N * i + j]; }
 

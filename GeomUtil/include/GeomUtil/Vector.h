@@ -26,6 +26,7 @@ struct Vector {
         requires(N == 3)
         : v{x, y, z} {}
 
+    /// Component i (0 = x, 1 = y, 2 = z); not range-checked.
     constexpr T& operator[](std::size_t i) { return v[i]; }
     constexpr const T& operator[](std::size_t i) const { return v[i]; }
 
