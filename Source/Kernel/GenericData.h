@@ -58,6 +58,8 @@ public:
     GenericArray() = default;
     /// The item itself.
     GenericArray* asGenericArray() override;
+    /// Bytes held: every array kind must say (memory limits rely on it).
+    std::uint64_t memory() const override = 0;
     /// Number of elements.
     virtual std::uint64_t size() const = 0;
     /// The array then has n elements: the first min(n, size()) are kept and
