@@ -25,6 +25,16 @@ std::string demangle(const char* mangled) {
 }
 #endif
 
+#if defined(KERNEL_HAVE_EXECINFO)
+// Whether a stack line is this file's own or an exception constructor's.
+bool isOwnFrame(const std::string& line) {
+    for (const char* own : {"StackTrace::print", "Database::Exception::Exception(", "Database::NotFound::NotFound(",
+                            "Database::WrongType::WrongType(", "Database::LengthError::LengthError("})
+        if (line.find(own) != std::string::npos) return true;
+    return false;
+}
+#endif
+
 }  // namespace
 
 std::string TypeDemangle::operator()(const char* mangled) const {
@@ -50,8 +60,9 @@ std::string StackTrace::print() {
     std::unique_ptr<char*, void (*)(void*)> symbols(backtrace_symbols(frames, count), std::free);
     if (!symbols) return {};
     std::string text = "\nStack trace:";
-    // Frame 0 is this function.
-    for (int i = 1; i < count; ++i) {
+    int shown = 0;
+    bool leading = true;
+    for (int i = 0; i < count; ++i) {
         std::string line = symbols.get()[i];
         // glibc writes "module(mangled+0x1f) [0x...]": show the function readably.
         const std::size_t open = line.find('(');
@@ -63,7 +74,11 @@ std::string StackTrace::print() {
                 line = line.substr(0, open + 1) + name + line.substr(plus);
 #  endif
         }
-        text += "\n  #" + std::to_string(i - 1) + ' ' + line;
+        // The trace starts where the caller is: this function and the
+        // constructors of the database's exceptions are left out.
+        if (leading && isOwnFrame(line)) continue;
+        leading = false;
+        text += "\n  #" + std::to_string(shown++) + ' ' + line;
     }
     return text;
 #else
