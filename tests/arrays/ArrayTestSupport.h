@@ -84,6 +84,7 @@ protected:
         EXPECT_EQ(ArrayTracer::checkInvariants(), "");
         EXPECT_EQ(ArrayScavenger::checkInvariants(), "");
         EXPECT_TRUE(ArrayTracer::evaluating().empty());
+        EXPECT_EQ(invalidArrays(), std::vector<std::string>{});
         reset();
     }
 

@@ -6,10 +6,11 @@
 // first read, computes it from its recipe, serves it from the store while it
 // is fresh, and computes it again once it is out of date: when its recipe
 // item carries a newer stamp than the array, or when an array its recipe
-// read has changed since (ArrayTracer::stale). Renewing the stamp of a
-// recipe item (Database::touch) is therefore how a host asks for every array
-// computed by that recipe to be computed again, for instance after it moved
-// a frame.
+// read has changed since (ArrayTracer::stale). Renewing the stamp of an
+// array's recipe item (Database::touch) is therefore how a host has that
+// array, and every array computed from it, computed again on their next
+// reads without re-declaring anything, for instance after it moved the
+// frame of a frame variant.
 //
 // A recipe fills the array through the database and renews the array's stamp
 // when it is done (getComputedArray changes no stamp). It may read other
@@ -23,8 +24,8 @@
 #include <Kernel/ArrayScavenger.h>
 #include <Kernel/ArrayTracer.h>
 #include <Kernel/Containers/Lookup.h>
-#include <Kernel/Table.h>
 #include <Kernel/MemoryManagement.h>
+#include <Kernel/Table.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -178,8 +179,10 @@ ComputedArrayHandle<E> createWithinLimit(Database& db, Database::Path& p, Databa
 /// first removes the arrays left invalid by failed computations
 /// (ArrayScavenger::purgeInvalidArrays); values already written stay.
 /// Throws ArrayTracer::RecursiveDependency when the array is read from inside
-/// its own computation, the errors of Database::find and Database::get, and
-/// std::bad_alloc.
+/// its own computation (or is still marked invalid by a failed one, a held
+/// handle having kept it from the purge), the errors of Database::find and
+/// Database::get, Database::NotFound for a stored null function pointer, and
+/// std::bad_alloc (with memory limiting on, after three attempts).
 template <class E>
 ArrayHandle<Array<E, DataArray<E>>> getComputedArray(const std::string& directory, const std::string& name,
                                                      std::uint64_t n, bool optional) {
