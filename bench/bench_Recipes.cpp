@@ -50,7 +50,7 @@ void setUpZone(std::uint64_t n) {
         db.get<std::string>(entry + "/DataType") = dataType;
         db.get<std::string>(entry + "/QuantityType") = "Unspecified";
     }
-    geomutil::setFaceZoneTransformationRecipes<double>("/bench", {{"rotor", {"velocity", "harmonic"}}}, {});
+    setFaceZoneTransformationRecipes<double>("/bench", {{"rotor", {"velocity", "harmonic"}}}, {});
 }
 
 template <class E>

@@ -144,6 +144,19 @@ void setSolverNodeZoneTransformationRecipes(const std::string& zone, const Frame
 }
 
 }  // namespace
+}  // namespace geomutil
+
+using geomutil::FrameVariables;
+using geomutil::cellGeometry;
+using geomutil::declareGeometricVariant;
+using geomutil::declareZone;
+using geomutil::faceGeometry;
+using geomutil::FromFrameFeArea;
+using geomutil::nodeGeometry;
+using geomutil::openRecipeDirectory;
+using geomutil::setSolverNodeZoneTransformationRecipes;
+using geomutil::StringList;
+using geomutil::tracedFile;
 
 template <class T>
 void setFaceZoneTransformationRecipes(const std::string& zone, const FrameVariables& toFrameVariables,
@@ -196,5 +209,3 @@ template GEOMUTIL_API void setCellZoneTransformationRecipes<double>(const std::s
 template GEOMUTIL_API void setFaceZoneTransformationRecipes<double>(const std::string&, const FrameVariables&,
                                                                     const FrameVariables&);
 template GEOMUTIL_API void setNodeZonesTransformationRecipes<double>(const std::vector<std::string>&);
-
-}  // namespace geomutil

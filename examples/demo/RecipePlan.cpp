@@ -62,10 +62,10 @@ void RecipePlan::addVariants(const Zone& zone, const geomutil::FrameVariables& t
 
 void RecipePlan::declare() const {
     for (const ZoneMaps& cell : cellZones_)
-        geomutil::setCellZoneTransformationRecipes<double>(cell.zone->path, cell.toFrame, cell.fromFrame);
+        setCellZoneTransformationRecipes<double>(cell.zone->path, cell.toFrame, cell.fromFrame);
     for (const ZoneMaps& face : faceZones_)
-        geomutil::setFaceZoneTransformationRecipes<double>(face.zone->path, face.toFrame, face.fromFrame);
-    geomutil::setNodeZonesTransformationRecipes<double>(frames_);
+        setFaceZoneTransformationRecipes<double>(face.zone->path, face.toFrame, face.fromFrame);
+    setNodeZonesTransformationRecipes<double>(frames_);
 }
 
 }  // namespace demo

@@ -21,7 +21,7 @@ int main() {
         auto coords = db.get<Array<Vector<double, 3>, DataArray<Vector<double, 3>>>>("/nodes/node-coord", 1);
         (*coords)[0] = Vector<double, 3>(1.0, 0.0, 0.0);
     }
-    geomutil::setNodeZonesTransformationRecipes<double>({"rotor"});
+    setNodeZonesTransformationRecipes<double>({"rotor"});
 
     const auto mapped = getComputedArray<Vector<double, 3>>("/nodes", "node-coord-frame-rotor", 1, false);
     const Vector<double, 3>& p = (*mapped)[0];

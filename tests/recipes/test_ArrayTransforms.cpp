@@ -40,7 +40,7 @@ protected:
         putArray("/bits/hback-frame-tilt", complexes());
         for (const char* real : {"velocity", "vback"}) catalogue("/bits", real, "Real", "Velocity", std::nullopt);
         for (const char* complex : {"harmonic", "hback"}) catalogue("/bits", complex, "Complex", "Pressure", 2);
-        geomutil::setFaceZoneTransformationRecipes<double>("/bits", {{"tilt", {"velocity", "harmonic"}}},
+        setFaceZoneTransformationRecipes<double>("/bits", {{"tilt", {"velocity", "harmonic"}}},
                                                            {{"tilt", {"vback", "hback"}}});
     }
 

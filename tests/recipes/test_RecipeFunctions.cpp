@@ -74,9 +74,9 @@ protected:
     }
 
     static void declareMesh() {
-        geomutil::setCellZoneTransformationRecipes<double>("/mesh/rotor", {{"rotor", {"velocity", "harmonic"}}}, {});
-        geomutil::setCellZoneTransformationRecipes<double>("/mesh/stator", {}, {{"rotor", {"velocity", "harmonic"}}});
-        geomutil::setNodeZonesTransformationRecipes<double>({"rotor"});
+        setCellZoneTransformationRecipes<double>("/mesh/rotor", {{"rotor", {"velocity", "harmonic"}}}, {});
+        setCellZoneTransformationRecipes<double>("/mesh/stator", {}, {{"rotor", {"velocity", "harmonic"}}});
+        setNodeZonesTransformationRecipes<double>({"rotor"});
     }
 };
 
@@ -119,8 +119,8 @@ TEST_F(RecipeFunctions, QuarterTurnAboutZWithOffsetOrigin) {
     putArray<Real>("/mesh/rotor-wall/centroid", {Real(1.0, 0.0, 0.0)});
     putArray<Real>("/mesh/rotor-wall/velocity", {Real(1.0, 0.0, 0.0)});
     putArray<Real>("/mesh/stator-interface/velocity-frame-quarter", {Real(0.0, 1.0, 0.0), Real(0.0, 1.0, 0.0)});
-    geomutil::setFaceZoneTransformationRecipes<double>("/mesh/rotor-wall", {{"quarter", {"velocity"}}}, {});
-    geomutil::setFaceZoneTransformationRecipes<double>("/mesh/stator-interface", {}, {{"quarter", {"velocity"}}});
+    setFaceZoneTransformationRecipes<double>("/mesh/rotor-wall", {{"quarter", {"velocity"}}}, {});
+    setFaceZoneTransformationRecipes<double>("/mesh/stator-interface", {}, {{"quarter", {"velocity"}}});
 
     struct Case {
         const char* zone;
@@ -137,12 +137,12 @@ TEST_F(RecipeFunctions, QuarterTurnAboutZWithOffsetOrigin) {
 }
 
 TEST_F(RecipeFunctions, VectorsMappedIntoAFrameAndBackReturnToThemselves) {
-    geomutil::setFaceZoneTransformationRecipes<double>("/mesh/rotor-interface", {{"rotor", {"velocity", "harmonic"}}},
+    setFaceZoneTransformationRecipes<double>("/mesh/rotor-interface", {{"rotor", {"velocity", "harmonic"}}},
                                                        {});
     putArray("/mesh/stator-interface/velocity-frame-rotor", computed<Real>("/mesh/rotor-interface", "velocity-frame-rotor", 2));
     putArray("/mesh/stator-interface/harmonic-frame-rotor",
              computed<Complex>("/mesh/rotor-interface", "harmonic-frame-rotor", 2));
-    geomutil::setFaceZoneTransformationRecipes<double>("/mesh/stator-interface", {},
+    setFaceZoneTransformationRecipes<double>("/mesh/stator-interface", {},
                                                        {{"rotor", {"velocity", "harmonic"}}});
 
     const std::vector<Real> velocity = computed<Real>("/mesh/stator-interface", "velocity", 2);
@@ -161,7 +161,7 @@ TEST_F(RecipeFunctions, VectorsMappedIntoAFrameAndBackReturnToThemselves) {
 }
 
 TEST_F(RecipeFunctions, GlobalFrameVariantEqualsItsSource) {
-    geomutil::setFaceZoneTransformationRecipes<double>("/mesh/rotor-wall", {{"GlobalReferenceFrame", {"harmonic"}}}, {});
+    setFaceZoneTransformationRecipes<double>("/mesh/rotor-wall", {{"GlobalReferenceFrame", {"harmonic"}}}, {});
     EXPECT_TRUE(sameBits(stored<Real>("/mesh/rotor-wall/centroid"),
                          computed<Real>("/mesh/rotor-wall", "centroid-frame-GlobalReferenceFrame", 1)));
     EXPECT_TRUE(sameBits(stored<Complex>("/mesh/rotor-wall/harmonic"),
@@ -171,7 +171,7 @@ TEST_F(RecipeFunctions, GlobalFrameVariantEqualsItsSource) {
 TEST_F(RecipeFunctions, StaleComputedSourceIsComputedFirst) {
     // velocity-frame-spin is computed from velocity, which is itself computed
     // back from the host's velocity-frame-rotor.
-    geomutil::setCellZoneTransformationRecipes<double>("/mesh/stator", {{"spin", {"velocity"}}},
+    setCellZoneTransformationRecipes<double>("/mesh/stator", {{"spin", {"velocity"}}},
                                                        {{"rotor", {"velocity"}}});
     const auto expected = [&] {
         return mappedVectors(toFrame("spin", false),
@@ -192,7 +192,7 @@ TEST_F(RecipeFunctions, StaleComputedSourceIsComputedFirst) {
 }
 
 TEST_F(RecipeFunctions, VariantDeclaredBothWaysEndsWithRecursiveDependency) {
-    geomutil::setFaceZoneTransformationRecipes<double>("/mesh/rotor-wall", {{"rotor", {"velocity"}}},
+    setFaceZoneTransformationRecipes<double>("/mesh/rotor-wall", {{"rotor", {"velocity"}}},
                                                        {{"rotor", {"velocity"}}});
     // Twice: a failed read must leave the store able to fail the same way again.
     for (int read = 0; read < 2; ++read) {
@@ -207,7 +207,7 @@ TEST_F(RecipeFunctions, VariantDeclaredBothWaysEndsWithRecursiveDependency) {
 }
 
 TEST_F(RecipeFunctions, ZeroSizeKeepsAPositionVariantOfAnyLengthAndRenewsItsStamp) {
-    geomutil::setFaceZoneTransformationRecipes<double>("/mesh/rotor-wall", {{"spin", {}}}, {});
+    setFaceZoneTransformationRecipes<double>("/mesh/rotor-wall", {{"spin", {}}}, {});
     const std::vector<Real> values = realSamples(5, 99);
     for (const bool missingSize : {false, true}) {
         SCOPED_TRACE(missingSize ? "no size item" : "size 0");
@@ -226,7 +226,7 @@ TEST_F(RecipeFunctions, ZeroSizeKeepsAPositionVariantOfAnyLengthAndRenewsItsStam
 }
 
 TEST_F(RecipeFunctions, HostReadOfAnUnregisteredFrameFailsUntilTheFrameIsRegistered) {
-    geomutil::setFaceZoneTransformationRecipes<double>("/mesh/rotor-wall", {{"later", {"velocity"}}}, {});
+    setFaceZoneTransformationRecipes<double>("/mesh/rotor-wall", {{"later", {"velocity"}}}, {});
     try {
         computed<Real>("/mesh/rotor-wall", "velocity-frame-later", 1);
         ADD_FAILURE() << "no exception";
@@ -239,7 +239,7 @@ TEST_F(RecipeFunctions, HostReadOfAnUnregisteredFrameFailsUntilTheFrameIsRegiste
 }
 
 TEST_F(RecipeFunctions, FeAreaRecipeOfAFromFrameOnlyKeyHasNoCatalogueEntryToReadFrom) {
-    geomutil::setFaceZoneTransformationRecipes<double>("/mesh/stator-interface", {}, {{"quarter", {}}});
+    setFaceZoneTransformationRecipes<double>("/mesh/stator-interface", {}, {{"quarter", {}}});
     try {
         computed<Real>("/mesh/stator-interface", "fe-area-frame-quarter", 2);
         ADD_FAILURE() << "no exception";
@@ -249,7 +249,7 @@ TEST_F(RecipeFunctions, FeAreaRecipeOfAFromFrameOnlyKeyHasNoCatalogueEntryToRead
         EXPECT_EQ(std::string(e.what()).substr(0, prefix.size()), prefix);
     }
     // Once a to-frame declaration has written the entry, the same recipe works.
-    geomutil::setFaceZoneTransformationRecipes<double>("/mesh/stator-interface", {{"quarter", {}}}, {});
+    setFaceZoneTransformationRecipes<double>("/mesh/stator-interface", {{"quarter", {}}}, {});
     EXPECT_TRUE(sameBits(mappedVectors(toFrame("quarter", false), stored<Real>("/mesh/stator-interface/fe-area")),
                          computed<Real>("/mesh/stator-interface", "fe-area-frame-quarter", 2)));
 }
@@ -315,7 +315,7 @@ TEST_F(RecipeErrors, LeaveTheTargetAndTheStoreUntouched) {
         SCOPED_TRACE(c.what);
         SetUp();
         frames->setAlias("rotor-alias", "rotor");
-        geomutil::setFaceZoneTransformationRecipes<double>("/mesh/rotor-interface", {{"rotor", {"velocity"}}}, {});
+        setFaceZoneTransformationRecipes<double>("/mesh/rotor-interface", {{"rotor", {"velocity"}}}, {});
         const std::string target = std::string("/mesh/rotor-interface/") + c.target;
         putArray(target, realSamples(2, 77));
         c.mutate();

@@ -111,7 +111,7 @@ protected:
 
 TEST_F(TransformationRecipes, CellSetterDeclaresZoneMatchingFaceZonesAndSolverNodeZone) {
     const Lines lines = writtenBy([] {
-        geomutil::setCellZoneTransformationRecipes<double>("/mesh/rotor", {{"rotor", bothVariables}}, {});
+        setCellZoneTransformationRecipes<double>("/mesh/rotor", {{"rotor", bothVariables}}, {});
     });
     // rotor-wall names "/mesh/rotor/" and stays untouched; the solver node zone
     // is declared through the face zone and again by the cell setter, the
@@ -124,14 +124,14 @@ TEST_F(TransformationRecipes, CellSetterDeclaresZoneMatchingFaceZonesAndSolverNo
 }
 
 TEST_F(TransformationRecipes, CellSetterWithEmptyMapsStillVisitsFaceAndSolverNodeZones) {
-    const Lines lines = writtenBy([] { geomutil::setCellZoneTransformationRecipes<double>("/mesh/rotor", {}, {}); });
+    const Lines lines = writtenBy([] { setCellZoneTransformationRecipes<double>("/mesh/rotor", {}, {}); });
     EXPECT_EQ(lines, sorted({"/mesh/rotor/recipe dir", "/mesh/rotor-interface/recipe dir",
                              "/mesh/rotor-nodes/recipe dir"}));
 }
 
 TEST_F(TransformationRecipes, FaceSetterDeclaresBothDirectionsAndFeAreaRecipeOfFromFrames) {
     const Lines lines = writtenBy([] {
-        geomutil::setFaceZoneTransformationRecipes<double>("/mesh/stator-interface", {{"spin", {}}},
+        setFaceZoneTransformationRecipes<double>("/mesh/stator-interface", {{"spin", {}}},
                                                            {{"rotor", bothVariables}, {"quarter", {}}});
     });
     const std::string zone = "/mesh/stator-interface";
@@ -146,7 +146,7 @@ TEST_F(TransformationRecipes, FaceSetterDeclaresBothDirectionsAndFeAreaRecipeOfF
 
 TEST_F(TransformationRecipes, FaceSetterHandsDeclarationsToItsSolverNodeZone) {
     const Lines lines = writtenBy([] {
-        geomutil::setFaceZoneTransformationRecipes<double>("/mesh/rotor-interface", {{"spin", {"velocity"}}},
+        setFaceZoneTransformationRecipes<double>("/mesh/rotor-interface", {{"spin", {"velocity"}}},
                                                            {{"rotor", {"harmonic"}}});
     });
     Lines expected = {"/mesh/rotor-interface/recipe dir", "/mesh/rotor-nodes/recipe dir",
@@ -160,7 +160,7 @@ TEST_F(TransformationRecipes, FaceSetterHandsDeclarationsToItsSolverNodeZone) {
 
 TEST_F(TransformationRecipes, NodeZonesSetterDeclaresEveryListedFrameOnce) {
     // "rotor" listed twice writes the same items twice: the result of one listing.
-    const Lines lines = writtenBy([] { geomutil::setNodeZonesTransformationRecipes<double>({"rotor", "spin", "rotor"}); });
+    const Lines lines = writtenBy([] { setNodeZonesTransformationRecipes<double>({"rotor", "spin", "rotor"}); });
     Lines expected = {"/mesh/nodes/recipe dir", "/Variables/mesh/nodes dir"};
     append(expected, toFrameDeclarations("/mesh/nodes", nodeGeometry, "rotor", {}));
     append(expected, toFrameDeclarations("/mesh/nodes", nodeGeometry, "spin", {}));
@@ -168,18 +168,18 @@ TEST_F(TransformationRecipes, NodeZonesSetterDeclaresEveryListedFrameOnce) {
 }
 
 TEST_F(TransformationRecipes, NodeZonesSetterWithoutFramesOnlyMakesRecipeDirectories) {
-    EXPECT_EQ(writtenBy([] { geomutil::setNodeZonesTransformationRecipes<double>({}); }),
+    EXPECT_EQ(writtenBy([] { setNodeZonesTransformationRecipes<double>({}); }),
               Lines{"/mesh/nodes/recipe dir"});
 }
 
 TEST_F(TransformationRecipes, NodeZonesSetterWithoutNodeZoneListWritesNothing) {
     Database().remove("/node-zones");
-    EXPECT_EQ(writtenBy([] { geomutil::setNodeZonesTransformationRecipes<double>({"rotor"}); }), Lines{});
+    EXPECT_EQ(writtenBy([] { setNodeZonesTransformationRecipes<double>({"rotor"}); }), Lines{});
 }
 
 TEST_F(TransformationRecipes, RepeatedCallChangesNothing) {
     const auto call = [] {
-        geomutil::setCellZoneTransformationRecipes<double>("/mesh/stator", {{"rotor", bothVariables}},
+        setCellZoneTransformationRecipes<double>("/mesh/stator", {{"rotor", bothVariables}},
                                                            {{"spin", bothVariables}});
     };
     call();
@@ -198,7 +198,7 @@ TEST_F(TransformationRecipes, OnlyExactlyComplexDataTypeChoosesComplexRecipes) {
         SCOPED_TRACE(std::string("DataType '") + c.dataType + "'");
         Database db;
         db.get<std::string>("/Variables/mesh/rotor-wall/velocity/DataType") = c.dataType;
-        geomutil::setFaceZoneTransformationRecipes<double>("/mesh/rotor-wall", {{"spin", {"velocity"}}},
+        setFaceZoneTransformationRecipes<double>("/mesh/rotor-wall", {{"spin", {"velocity"}}},
                                                            {{"quarter", {"velocity"}}});
         EXPECT_EQ(recipeName(db.find<RecipeFunction>("/mesh/rotor-wall/recipe/velocity-frame-spin")), c.to);
         EXPECT_EQ(recipeName(db.find<RecipeFunction>("/mesh/rotor-wall/recipe/velocity")), c.from);
@@ -210,13 +210,13 @@ TEST_F(TransformationRecipes, VariantKeepsItsHarmonicIndexWhenTheSourceHasNone) 
     db.makeDirAndParents("/Variables/mesh/rotor-wall/velocity-frame-spin");
     db.get<int>("/Variables/mesh/rotor-wall/velocity-frame-spin/HarmonicIndex") = 7;
     db.get<int>("/Variables/mesh/rotor-wall/harmonic/HarmonicIndex") = 3;
-    geomutil::setFaceZoneTransformationRecipes<double>("/mesh/rotor-wall", {{"spin", bothVariables}}, {});
+    setFaceZoneTransformationRecipes<double>("/mesh/rotor-wall", {{"spin", bothVariables}}, {});
     EXPECT_EQ(db.find<int>("/Variables/mesh/rotor-wall/velocity-frame-spin/HarmonicIndex"), 7);
     EXPECT_EQ(db.find<int>("/Variables/mesh/rotor-wall/harmonic-frame-spin/HarmonicIndex"), 3);
 }
 
 TEST_F(TransformationRecipes, LastSortedFromFrameDecidesTheVariablesRecipeSource) {
-    geomutil::setFaceZoneTransformationRecipes<double>("/mesh/rotor-wall", {}, {{"spin", {"velocity"}},
+    setFaceZoneTransformationRecipes<double>("/mesh/rotor-wall", {}, {{"spin", {"velocity"}},
                                                                                 {"quarter", {"velocity"}}});
     Database db;
     EXPECT_EQ(db.find<std::string>("/Variables/mesh/rotor-wall/velocity/ReferenceFrame"), "spin");
@@ -227,7 +227,7 @@ TEST_F(TransformationRecipes, LastSortedFromFrameDecidesTheVariablesRecipeSource
 }
 
 TEST_F(TransformationRecipes, EmptyFrameNameIsStoredLikeAnyOther) {
-    geomutil::setNodeZonesTransformationRecipes<double>({""});
+    setNodeZonesTransformationRecipes<double>({""});
     Database db;
     EXPECT_EQ(recipeName(db.find<RecipeFunction>("/mesh/nodes/recipe/node-coord-frame-")), positionsTo);
     EXPECT_EQ(db.find<std::string>("/Variables/mesh/nodes/node-coord-frame-/ReferenceFrame"), "");
@@ -237,7 +237,7 @@ TEST_F(TransformationRecipes, CellZoneWithoutSolverNodeZoneFailsAfterItsFaceZone
     Database().remove("/mesh/stator/solver-node-zone");
     const Lines lines = writtenBeforeError<Database::NotFound>(
         "Exception: NotFound: find: /mesh/stator/solver-node-zone at /",
-        [] { geomutil::setCellZoneTransformationRecipes<double>("/mesh/stator", {{"spin", {"velocity"}}}, {}); });
+        [] { setCellZoneTransformationRecipes<double>("/mesh/stator", {{"spin", {"velocity"}}}, {}); });
     Lines expected = {"/mesh/stator/recipe dir", "/mesh/stator-interface/recipe dir"};
     append(expected, toFrameDeclarations("/mesh/stator", cellGeometry, "spin", {"velocity"}));
     append(expected, toFrameDeclarations("/mesh/stator-interface", faceGeometry, "spin", {"velocity"}));
@@ -248,7 +248,7 @@ TEST_F(TransformationRecipes, VariableWithoutDataTypeFailsKeepingWhatWasCopied) 
     Database().remove("/Variables/mesh/rotor/velocity/DataType");
     const Lines lines = writtenBeforeError<Database::NotFound>(
         "Exception: NotFound: find: DataType at /Variables/mesh/rotor/velocity/", [] {
-            geomutil::setCellZoneTransformationRecipes<double>("/mesh/rotor", {{"rotor", {"harmonic", "velocity"}}},
+            setCellZoneTransformationRecipes<double>("/mesh/rotor", {{"rotor", {"harmonic", "velocity"}}},
                                                                {});
         });
     Lines expected = {"/mesh/rotor/recipe dir", "/Variables/mesh/rotor/velocity-frame-rotor dir",
@@ -261,7 +261,7 @@ TEST_F(TransformationRecipes, MissingFaceZoneListFailsAfterTheZonesOwnDeclaratio
     Database().remove("/face-zones");
     const Lines lines = writtenBeforeError<Database::NotFound>(
         "Exception: NotFound: find: /face-zones at /",
-        [] { geomutil::setCellZoneTransformationRecipes<double>("/mesh/rotor", {{"spin", {}}}, {}); });
+        [] { setCellZoneTransformationRecipes<double>("/mesh/rotor", {{"spin", {}}}, {}); });
     Lines expected = {"/mesh/rotor/recipe dir"};
     append(expected, toFrameDeclarations("/mesh/rotor", cellGeometry, "spin", {}));
     EXPECT_EQ(lines, sorted(expected));
@@ -271,7 +271,7 @@ TEST_F(TransformationRecipes, VariableCataloguedOnlyUnderTheCellZoneFailsInTheSo
     Database().remove("/Variables/mesh/stator-nodes/velocity");
     const Lines lines = writtenBeforeError<Database::NotFound>(
         "Exception: NotFound: ", [] {
-            geomutil::setCellZoneTransformationRecipes<double>("/mesh/stator", {{"spin", {"velocity"}}}, {});
+            setCellZoneTransformationRecipes<double>("/mesh/stator", {{"spin", {"velocity"}}}, {});
         });
     // The solver node zone got its node-coordinate variant before the failure.
     Lines expected = {"/mesh/stator/recipe dir", "/mesh/stator-interface/recipe dir", "/mesh/stator-nodes/recipe dir",
@@ -288,7 +288,7 @@ TEST_F(TransformationRecipes, WrongTypedNodeZoneListIsRefused) {
     db.get<std::string>("/node-zones") = "/mesh/nodes";
     EXPECT_EQ(writtenBeforeError<Database::WrongType>(
                   "Exception: WrongType: find<vector<string>>: /node-zones, found: string at /",
-                  [] { geomutil::setNodeZonesTransformationRecipes<double>({"rotor"}); }),
+                  [] { setNodeZonesTransformationRecipes<double>({"rotor"}); }),
               Lines{});
 }
 
@@ -296,8 +296,8 @@ TEST_F(TransformationRecipes, EverySetterOpensItsTracerScope) {
     using kernel::tracer::TracerAndProfiler;
     TracerAndProfiler::reset();
     TracerAndProfiler::enable(true);
-    geomutil::setCellZoneTransformationRecipes<double>("/mesh/rotor", {{"rotor", {}}}, {});
-    geomutil::setNodeZonesTransformationRecipes<double>({"rotor"});
+    setCellZoneTransformationRecipes<double>("/mesh/rotor", {{"rotor", {}}}, {});
+    setNodeZonesTransformationRecipes<double>({"rotor"});
     TracerAndProfiler::enable(false);
     std::ostringstream report;
     TracerAndProfiler::report(report);

@@ -43,6 +43,10 @@ namespace geomutil {
 /// Walked in key order, each list in its stored order.
 using FrameVariables = std::map<std::string, std::vector<std::string>>;
 
+}  // namespace geomutil
+
+// The setters are the host's entry points and live in the global namespace.
+
 /// Declares the frame variants of the cell zone at the absolute path `zone`.
 ///
 /// For each frame F of `toFrameVariables`: "centroid-frame-" + F, and for each
@@ -55,8 +59,8 @@ using FrameVariables = std::map<std::string, std::vector<std::string>>;
 /// "neighbor0", the zone's "solver-node-zone" or a listed variable's
 /// catalogue items are missing; Database::WrongType for items of another type.
 template <class T>
-void setCellZoneTransformationRecipes(const std::string& zone, const FrameVariables& toFrameVariables,
-                                      const FrameVariables& fromFrameVariables);
+void setCellZoneTransformationRecipes(const std::string& zone, const geomutil::FrameVariables& toFrameVariables,
+                                      const geomutil::FrameVariables& fromFrameVariables);
 
 /// Declares the frame variants of the face zone at the absolute path `zone`.
 ///
@@ -67,8 +71,8 @@ void setCellZoneTransformationRecipes(const std::string& zone, const FrameVariab
 /// catalogue entry of its own). When the zone has a "solver-node-zone" item,
 /// that zone receives the same declarations. Throws as the cell setter.
 template <class T>
-void setFaceZoneTransformationRecipes(const std::string& zone, const FrameVariables& toFrameVariables,
-                                      const FrameVariables& fromFrameVariables);
+void setFaceZoneTransformationRecipes(const std::string& zone, const geomutil::FrameVariables& toFrameVariables,
+                                      const geomutil::FrameVariables& fromFrameVariables);
 
 /// Declares "node-coord-frame-" + F for every frame F of `frames` (in order)
 /// in every node zone listed in "/node-zones". Without a "/node-zones" item
@@ -77,10 +81,9 @@ void setFaceZoneTransformationRecipes(const std::string& zone, const FrameVariab
 template <class T>
 void setNodeZonesTransformationRecipes(const std::vector<std::string>& frames);
 
-extern template GEOMUTIL_API void setCellZoneTransformationRecipes<double>(const std::string&, const FrameVariables&,
-                                                                           const FrameVariables&);
-extern template GEOMUTIL_API void setFaceZoneTransformationRecipes<double>(const std::string&, const FrameVariables&,
-                                                                           const FrameVariables&);
+extern template GEOMUTIL_API void setCellZoneTransformationRecipes<double>(const std::string&, const geomutil::FrameVariables&,
+                                                                           const geomutil::FrameVariables&);
+extern template GEOMUTIL_API void setFaceZoneTransformationRecipes<double>(const std::string&, const geomutil::FrameVariables&,
+                                                                           const geomutil::FrameVariables&);
 extern template GEOMUTIL_API void setNodeZonesTransformationRecipes<double>(const std::vector<std::string>&);
 
-}  // namespace geomutil
