@@ -13,6 +13,18 @@ template <class T>
 Transform<T>::Transform() = default;
 
 template <class T>
+Transform<T>::Transform(const Transform&) = default;
+
+template <class T>
+Transform<T>::Transform(Transform&&) noexcept = default;
+
+template <class T>
+Transform<T>& Transform<T>::operator=(const Transform&) = default;
+
+template <class T>
+Transform<T>& Transform<T>::operator=(Transform&&) noexcept = default;
+
+template <class T>
 Transform<T>::Transform(T w, T x, T y, T z) : quaternion(w, x, y, z) {}
 
 template <class T>

@@ -41,11 +41,12 @@ public:
     /// offset. For a proper rotation R, transformVariable(v) equals R v.
     GEOMUTIL_API Transform(const SquareTensor<T, 3>& rotation, const Vector<T, 3>& origin);
 
-    // A plain value: copy and move copy the three fields.
-    Transform(const Transform&) = default;
-    Transform(Transform&&) = default;
-    Transform& operator=(const Transform&) = default;
-    Transform& operator=(Transform&&) = default;
+    // A plain value: copy and move copy the three fields. They are part of
+    // the library's exported interface, like every other constructor.
+    GEOMUTIL_API Transform(const Transform& other);
+    GEOMUTIL_API Transform(Transform&& other) noexcept;
+    GEOMUTIL_API Transform& operator=(const Transform& other);
+    GEOMUTIL_API Transform& operator=(Transform&& other) noexcept;
     ~Transform() = default;
 
     /// Composition: r's rotation applied after this one (q = r.q * q),
