@@ -10,8 +10,9 @@
 #include <ostream>
 #include <string_view>
 
-Database::Table<Database::GenericData> Database::_data;
-std::uint64_t Database::_counter = 0;
+// Constant-initialised: usable from any dynamic initialiser, whatever the order.
+constinit Database::Table<Database::GenericData> Database::_data;
+constinit std::uint64_t Database::_counter = 0;
 
 namespace {
 

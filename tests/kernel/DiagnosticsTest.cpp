@@ -2,7 +2,10 @@
 #include "KernelTestSupport.h"
 
 // Exported and not inlined, so that it shows in the trace by name.
-[[gnu::noinline, gnu::visibility("default")]] std::string traceFromNamedFunction();
+#if defined(__GNUC__)
+[[gnu::noinline, gnu::visibility("default")]]
+#endif
+std::string traceFromNamedFunction();
 std::string traceFromNamedFunction() { return StackTrace::print(); }
 
 namespace {
