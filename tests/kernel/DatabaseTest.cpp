@@ -246,6 +246,17 @@ TEST_F(DatabaseStore, DumpListsPathTypeSizeStampAndReferences) {
     EXPECT_EQ(messageOf<Database::NotFound>([&] { db.dump(out, "/none"); }), "Exception: NotFound: dump: /none at /");
 }
 
+TEST_F(DatabaseStore, InvariantCheckSeesATableOutOfStepWithTheTree) {
+    Database::Data<int> stray;
+    ASSERT_TRUE(Database::_data.insert("/stray", &stray));
+    EXPECT_EQ(Database::checkInvariants(), "the table holds 11 entries but the tree 10");
+    Database::_data.erase("/stray");
+    Database::GenericData* i = Database::_data.erase("/mesh/zone1/i");
+    EXPECT_EQ(Database::checkInvariants(), "item \"/mesh/zone1/i\" is not in the table under its key");
+    Database::_data.insert("/mesh/zone1/i", i);
+    EXPECT_EQ(Database::checkInvariants(), "");
+}
+
 TEST_F(DatabaseStore, DirectoryInsertRefusesWhatWouldBreakTheStore) {
     Database::Directory* zone = db.findDir("/mesh/zone1");
     Database::Data<int> spare;

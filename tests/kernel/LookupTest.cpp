@@ -2,6 +2,8 @@
 #include "KernelTestSupport.h"
 
 #include <functional>
+#include <limits>
+#include <new>
 
 namespace {
 
@@ -96,6 +98,14 @@ TEST_F(Lookup, NewArrayHasTwoReferencesWhileItsHandleLives) {
         EXPECT_EQ(item->refCount, 2);
     }
     EXPECT_EQ(item->refCount, 1);
+}
+
+TEST_F(Lookup, AllocationFailureDuringCreationInsertsNothing) {
+    const std::uint64_t items = Database::_data.size();
+    const std::uint64_t huge = std::numeric_limits<std::uint64_t>::max() / 16;
+    EXPECT_THROW(db.get<RealArray>("/z/huge", huge), std::bad_alloc);
+    EXPECT_EQ(Database::_data.size(), items);
+    EXPECT_FALSE(db.exists("/z/huge"));
 }
 
 TEST_F(Lookup, GetThroughADanglingLinkCreatesAtTheTarget) {
