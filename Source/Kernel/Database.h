@@ -5,9 +5,12 @@
 // directories, data items and links. Every item derives from
 // Database::GenericData, is held by its directory with the reference it was
 // created with, and is entered in the item table Database::_data under its
-// absolute key. A directory's key ends with "/" (the root's is "/"), so the
-// key of the current directory directly followed by a relative path is the
-// key of the item that path names.
+// absolute key: its directory's key followed by its name. A directory's own
+// key (Directory::path()) ends with "/" (the root's is "/"), so the key of
+// the current directory directly followed by a relative path is the key of
+// the item that path names; in the table a directory stands under its key
+// without the final "/" ("/mesh/zone1"), the root under "/". Item names are
+// never "", "." or "..", and hold no "/": paths use those for themselves.
 //
 // A Database object is a light handle: it holds a current directory (and one
 // reference on it) and resolves relative paths against it. Handles are cheap
