@@ -16,6 +16,9 @@ template <class E>
 using Items = Array<E, DataArray<E>>;
 
 constexpr std::uint64_t elements = 1000;
+// A zone path and an array name of realistic length (past the short-string
+// buffer, so the two path values allocate as they do in a host).
+const std::string zone = "/zones/fluid-3", array = "centroid-frame-rotor", arrayPath = zone + "/" + array;
 
 template <class E>
 void trivialRecipe(const std::string& dir, const std::string& name) {
@@ -29,7 +32,7 @@ int s_dependencies = 0;
 
 template <class E>
 void readingRecipe(const std::string& dir, const std::string& name) {
-    for (int i = 0; i < s_dependencies; ++i) getComputedArray<E>(dir, "s" + std::to_string(i), 0, false);
+    for (int i = 0; i < s_dependencies; ++i) getComputedArray<E>(dir, "source-" + std::to_string(i), 0, false);
     trivialRecipe<E>(dir, name);
 }
 
@@ -37,27 +40,25 @@ template <class E>
 void prepare(int dependencies) {
     Database::clear();
     Database db;
-    db.makeDirAndParents("/zone/recipe");
-    for (int i = 0; i < dependencies; ++i) db.get<Items<E>>("/zone/s" + std::to_string(i), elements);
+    db.makeDirAndParents(zone + "/recipe");
+    for (int i = 0; i < dependencies; ++i) db.get<Items<E>>(zone + "/source-" + std::to_string(i), elements);
     s_dependencies = dependencies;
-    db.get<RecipeFunction>("/zone/recipe/x") = &readingRecipe<E>;
-    getComputedArray<E>("/zone", "x", elements, false);
+    db.get<RecipeFunction>(zone + "/recipe/" + array) = &readingRecipe<E>;
+    getComputedArray<E>(zone, array, elements, false);
 }
 
 template <class E>
 void BM_Find(benchmark::State& state) {
     prepare<E>(0);
     Database db;
-    const std::string path = "/zone/x";
-    for (auto _ : state) benchmark::DoNotOptimize(db.find<Items<E>>(path, elements, true).array);
+    for (auto _ : state) benchmark::DoNotOptimize(db.find<Items<E>>(arrayPath, elements, true).array);
 }
 
 template <class E>
 void BM_FreshRead(benchmark::State& state) {
     prepare<E>(static_cast<int>(state.range(0)));
-    const std::string dir = "/zone", name = "x";
-    for (auto _ : state) benchmark::DoNotOptimize(getComputedArray<E>(dir, name, elements, false).array);
-    if (getComputedArray<E>(dir, name, 0, false).item->stamp != Database::_counter)
+    for (auto _ : state) benchmark::DoNotOptimize(getComputedArray<E>(zone, array, elements, false).array);
+    if (getComputedArray<E>(zone, array, 0, false).item->stamp != Database::_counter)
         state.SkipWithError("the array was recomputed");
 }
 
@@ -65,10 +66,9 @@ template <class E>
 void BM_FirstRead(benchmark::State& state) {
     prepare<E>(0);
     Database db;
-    const std::string dir = "/zone", name = "x", path = "/zone/x";
     for (auto _ : state) {
-        db.remove(path);
-        benchmark::DoNotOptimize(getComputedArray<E>(dir, name, elements, false).array);
+        db.remove(arrayPath);
+        benchmark::DoNotOptimize(getComputedArray<E>(zone, array, elements, false).array);
     }
 }
 
