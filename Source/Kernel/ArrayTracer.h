@@ -47,8 +47,11 @@ public:
     /// one of its recorded dependencies has been removed, carries a stamp
     /// newer than `stamp`, has a recipe newer than itself, or is itself out of
     /// date. `depth` is 0 for the outermost call. Dependency cycles end the
-    /// walk. Costs one check per direct dependency while nothing in the store
-    /// has changed since the last check.
+    /// walk. Verdicts are cached until a stamp is drawn or an item removed:
+    /// a repeated check in an unchanged store costs one comparison, and one
+    /// after a change one check per direct dependency (plus the walks below
+    /// those whose own cached verdicts went out of date). Allocates nothing
+    /// for paths that are their items' keys.
     static bool stale(Database::Path& path, std::uint64_t stamp, int depth);
     /// Forgets the dependencies recorded for the array at `path`.
     static void clear(Database::Path& path);
