@@ -62,6 +62,13 @@ void BM_FreshRead(benchmark::State& state) {
         state.SkipWithError("the array was recomputed");
 }
 
+// A stored array without recipe, read as recipes read their sources.
+template <class E>
+void BM_FreshReadPlain(benchmark::State& state) {
+    prepare<E>(1);
+    for (auto _ : state) benchmark::DoNotOptimize(getComputedArray<E>(zone, "source-0", elements, false).array);
+}
+
 template <class E>
 void BM_FirstRead(benchmark::State& state) {
     prepare<E>(0);
@@ -77,9 +84,11 @@ using Complex = Vector<std::complex<double>, 3>;
 
 BENCHMARK_TEMPLATE(BM_Find, Real);
 BENCHMARK_TEMPLATE(BM_FreshRead, Real)->Arg(0)->Arg(8);
+BENCHMARK_TEMPLATE(BM_FreshReadPlain, Real);
 BENCHMARK_TEMPLATE(BM_FirstRead, Real);
 BENCHMARK_TEMPLATE(BM_Find, Complex);
 BENCHMARK_TEMPLATE(BM_FreshRead, Complex)->Arg(0)->Arg(8);
+BENCHMARK_TEMPLATE(BM_FreshReadPlain, Complex);
 BENCHMARK_TEMPLATE(BM_FirstRead, Complex);
 
 }  // namespace

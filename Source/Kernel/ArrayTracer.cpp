@@ -10,6 +10,7 @@
 // dependencies whose own verdicts went out of date.
 #include <Kernel/ArrayTracer.h>
 
+#include <Kernel/Containers/ComputedArray.h>
 #include <Kernel/Directory.h>
 #include <Kernel/GenericData.h>
 #include <Kernel/Table.h>
@@ -193,9 +194,12 @@ std::string ArrayTracer::checkInvariants() {
 namespace kernel::internal {
 
 Database::GenericData* findItem(const Database& db, const std::string& full) {
-    // An absolute path in plain form is its item's key; the walk is for the
-    // other spellings (and links to directories on the way).
-    if (Database::GenericData* item = Database::_data.find(full)) return item;
+    // The table answers for paths in key form; the walk is for the other
+    // spellings and for links on the way.
+    bool sure = false;
+    if (Database::GenericData* item = tableLookup(full, sure)) return item;
+    if (sure) return nullptr;
+    if (Database::GenericData* link = Database::_data.find(full)) return link;
     std::string dir;
     std::string name;
     Database::split(full, dir, name);

@@ -362,6 +362,43 @@ TEST_F(ComputedArrayTest, SelfReadUnderAnotherSpellingRaises) {
     EXPECT_FALSE(exists("x"));
 }
 
+// The table-only lookup must either answer as the kernel's walk would or
+// say that it cannot.
+TEST_F(ComputedArrayTest, TableLookupAnswersOnlyWhatTheTableSettles) {
+    source("x", 1);
+    db.makeLink("/linked", "/zone");
+    db.makeLink("/zone/alias", "x");
+    struct Case {
+        const char* path;
+        bool sure;
+        bool found;
+    };
+    for (const Case c : {Case{"/zone/x", true, true}, Case{"/zone", true, true}, Case{"/zone/missing", true, false},
+                         Case{"/nowhere/at/all", true, false}, Case{"/zone/x/below", true, false},
+                         Case{"/linked/x", false, false}, Case{"/zone/alias", false, false},
+                         Case{"/zone//x", false, false}, Case{"/zone/./x", false, false}, Case{"zone/x", false, false}}) {
+        SCOPED_TRACE(c.path);
+        bool sure = !c.sure;
+        const Database::GenericData* item = kernel::internal::tableLookup(c.path, sure);
+        EXPECT_EQ(sure, c.sure);
+        EXPECT_EQ(item != nullptr, c.found);
+        if (sure) {
+            EXPECT_EQ(item != nullptr, db.exists(c.path));
+        }
+    }
+}
+
+TEST_F(ComputedArrayTest, ReadThroughALinkedDirectoryComputesTheTarget) {
+    int calls = 0;
+    recipe("x", counting(calls));
+    db.makeLink("/linked", "/zone");
+    ArrayHandle<RealArray> h = getComputedArray<Real>("/linked", "x", 2, false);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(h.item, &item("x"));
+    getComputedArray<Real>("/linked", "x", 2, false);
+    EXPECT_EQ(calls, 1);
+}
+
 template <class E>
 class ComputedArrayKinds : public ArrayTest {};
 using Kinds = ::testing::Types<Real, Complex>;
