@@ -20,8 +20,9 @@ bool TableCore::insert(std::string key, void* item) {
     // Grow first: if that fails nothing has changed; the node comes next so
     // a failure there leaves only a larger, equivalent bucket array.
     if (_size + 1 > _bucketCount) rehash(_bucketCount == 0 ? initialBuckets : _bucketCount * 2);
-    auto* node = new TableNode{std::move(key), item, nullptr};
-    TableNode*& head = _buckets[hash(node->key) & (_bucketCount - 1)];
+    const std::uint64_t h = hash(key);
+    auto* node = new TableNode{std::move(key), item, nullptr, h};
+    TableNode*& head = _buckets[h & (_bucketCount - 1)];
     node->next = head;
     head = node;
     ++_size;
@@ -31,10 +32,10 @@ bool TableCore::insert(std::string key, void* item) {
 void* TableCore::erase(std::string_view head, std::string_view tail) noexcept {
     if (_buckets == nullptr) return nullptr;
     const std::size_t length = head.size() + tail.size();
-    for (TableNode** link = &_buckets[hash(tail, hash(head)) & (_bucketCount - 1)]; *link != nullptr;
-         link = &(*link)->next) {
+    const std::uint64_t h = hash(tail, hash(head));
+    for (TableNode** link = &_buckets[h & (_bucketCount - 1)]; *link != nullptr; link = &(*link)->next) {
         TableNode* n = *link;
-        if (n->key.size() == length && n->key.compare(0, head.size(), head) == 0 &&
+        if (n->hash == h && n->key.size() == length && n->key.compare(0, head.size(), head) == 0 &&
             n->key.compare(head.size(), tail.size(), tail) == 0) {
             *link = n->next;
             void* item = n->item;
@@ -65,7 +66,7 @@ void TableCore::rehash(std::uint64_t buckets) {
     for (std::uint64_t b = 0; b < _bucketCount; ++b) {
         for (TableNode* n = _buckets[b]; n != nullptr;) {
             TableNode* next = n->next;
-            TableNode*& head = fresh[hash(n->key) & (buckets - 1)];
+            TableNode*& head = fresh[n->hash & (buckets - 1)];
             n->next = head;
             head = n;
             n = next;
@@ -94,7 +95,8 @@ std::string TableCore::checkInvariants() const {
     for (std::uint64_t b = 0; b < _bucketCount; ++b) {
         for (const TableNode* n = _buckets[b]; n != nullptr; n = n->next) {
             ++nodes;
-            if ((hash(n->key) & (_bucketCount - 1)) != b) return "key \"" + n->key + "\" is in the wrong bucket";
+            if (n->hash != hash(n->key)) return "key \"" + n->key + "\" has a stale hash";
+            if ((n->hash & (_bucketCount - 1)) != b) return "key \"" + n->key + "\" is in the wrong bucket";
             if (search(n->key) != n) return "key \"" + n->key + "\" is entered twice";
             if (n->item == nullptr) return "key \"" + n->key + "\" has no item";
         }

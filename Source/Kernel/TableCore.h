@@ -19,11 +19,13 @@
 
 namespace kernel::internal {
 
-/// One chain node of the item table.
+/// One chain node of the item table: key, item and next, in that order,
+/// then the key's hash, kept so that a chain walk reads no other node's key.
 struct TableNode {
     std::string key;
     void* item;
     TableNode* next;
+    std::uint64_t hash;
 };
 
 /// The untyped item table. Not for direct use: see Database::Table<V>.
@@ -41,11 +43,16 @@ public:
     /// signed 8-bit number and sign-extended; unsigned 64-bit, wrapping.
     /// Passing the hash of a prefix as `h` continues it over `text`.
     static constexpr std::uint64_t hash(std::string_view text, std::uint64_t h = 0) noexcept {
-        // Four bytes a step: h*31^4 + b0*31^3 + b1*31^2 + b2*31 + b3 is the
-        // same sum (exact in wrapping arithmetic) with a quarter of the
+        // Eight, then four bytes a step: h*31^8 + b0*31^7 + ... + b7 is the
+        // same sum (exact in wrapping arithmetic) with an eighth of the
         // serial multiply-adds, which bound the speed of the byte-wise loop.
         const char* p = text.data();
         std::size_t n = text.size();
+        for (; n >= 8; n -= 8, p += 8)
+            h = h * 852891037441u +
+                (((byte(p[0]) * 27512614111u + byte(p[1]) * 887503681u) +
+                  (byte(p[2]) * 28629151u + byte(p[3]) * 923521u)) +
+                 ((byte(p[4]) * 29791u + byte(p[5]) * 961u) + (byte(p[6]) * 31u + byte(p[7]))));
         for (; n >= 4; n -= 4, p += 4)
             h = h * 923521u + (byte(p[0]) * 29791u + byte(p[1]) * 961u + byte(p[2]) * 31u + byte(p[3]));
         for (; n != 0; --n, ++p) h = h * 31u + byte(*p);
@@ -55,8 +62,11 @@ public:
     /// The node whose key is `key`, or null.
     const TableNode* search(std::string_view key) const noexcept {
         if (_buckets == nullptr) return nullptr;
-        for (const TableNode* n = _buckets[hash(key) & (_bucketCount - 1)]; n != nullptr; n = n->next)
-            if (n->key.size() == key.size() && std::memcmp(n->key.data(), key.data(), key.size()) == 0) return n;
+        const std::uint64_t h = hash(key);
+        for (const TableNode* n = _buckets[h & (_bucketCount - 1)]; n != nullptr; n = n->next)
+            if (n->hash == h && n->key.size() == key.size() &&
+                std::memcmp(n->key.data(), key.data(), key.size()) == 0)
+                return n;
         return nullptr;
     }
 
@@ -65,8 +75,10 @@ public:
     const TableNode* search(std::string_view head, std::string_view tail) const noexcept {
         if (_buckets == nullptr) return nullptr;
         const std::size_t length = head.size() + tail.size();
-        for (const TableNode* n = _buckets[hash(tail, hash(head)) & (_bucketCount - 1)]; n != nullptr; n = n->next)
-            if (n->key.size() == length && std::memcmp(n->key.data(), head.data(), head.size()) == 0 &&
+        const std::uint64_t h = hash(tail, hash(head));
+        for (const TableNode* n = _buckets[h & (_bucketCount - 1)]; n != nullptr; n = n->next)
+            if (n->hash == h && n->key.size() == length &&
+                std::memcmp(n->key.data(), head.data(), head.size()) == 0 &&
                 std::memcmp(n->key.data() + head.size(), tail.data(), tail.size()) == 0)
                 return n;
         return nullptr;
