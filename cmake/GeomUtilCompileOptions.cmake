@@ -20,3 +20,13 @@ function(geomutil_library_options target)
     target_compile_options(${target} PRIVATE /fp:precise)
   endif()
 endfunction()
+
+# On ELF platforms a linker version script keeps the exported symbol set to
+# the listed interface: hidden visibility alone still lets weak instances of
+# templates (standard containers, inline lookups of the other library) out.
+function(geomutil_export_list target script)
+  if(CMAKE_SYSTEM_NAME STREQUAL "Linux")
+    target_link_options(${target} PRIVATE "LINKER:--version-script=${script}")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${script})
+  endif()
+endfunction()

@@ -20,3 +20,9 @@ ArrayMemoryError::ArrayMemoryError(const char* file, int line)
     : message("ArrayMemoryError: " + std::string(file) + "(" + std::to_string(line) + ")") {}
 
 const char* ArrayMemoryError::what() const noexcept { return message.c_str(); }
+
+// Out-of-line destructors anchor each kind's vtable and type information in
+// the kernel, so every library that throws or catches one shares them.
+Database::NotFound::~NotFound() = default;
+Database::WrongType::~WrongType() = default;
+Database::LengthError::~LengthError() = default;

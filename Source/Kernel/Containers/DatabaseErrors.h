@@ -27,6 +27,7 @@ class KERNEL_API Database::NotFound : public Database::Exception {
 public:
     /// "NotFound: " + description + " at " + location.
     NotFound(const std::string& location, const std::string& description);
+    ~NotFound() override;
 };
 
 /// An item is not of the type asked for.
@@ -34,6 +35,7 @@ class KERNEL_API Database::WrongType : public Database::Exception {
 public:
     /// "WrongType: " + description + " at " + location.
     WrongType(const std::string& location, const std::string& description);
+    ~WrongType() override;
 };
 
 /// An array has another element count than asked for.
@@ -41,6 +43,7 @@ class KERNEL_API Database::LengthError : public Database::Exception {
 public:
     /// " LengthError: " + description + " Expected: " + expected + " Found: " + found.
     LengthError(const std::string& description, std::size_t expected, std::size_t found);
+    ~LengthError() override;
 };
 
 /// An array's storage cannot be changed (it is borrowed).
