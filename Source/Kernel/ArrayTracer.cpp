@@ -15,6 +15,7 @@
 #include <Kernel/GenericData.h>
 #include <Kernel/Table.h>
 #include <Kernel/internal/ArrayBookkeeping.h>
+#include <Kernel/internal/TableLookup.h>
 
 #include <algorithm>
 #include <cassert>

@@ -1,5 +1,6 @@
 // The store: the root, the item table, handles, paths and host operations.
 #include <Kernel/Database.h>
+#include <Kernel/internal/TableLookup.h>
 #include <Kernel/Directory.h>
 #include <Kernel/Link.h>
 #include <Kernel/Table.h>
@@ -171,6 +172,12 @@ Database::GenericData* Database::findData(Directory*& dir, std::string& name, bo
 Database::GenericData* Database::locate(const std::string& path, bool followLinks) const {
     GenericData* item = tableSearch(path);
     if (item != nullptr && (!followLinks || item->asLink() == nullptr)) return item;
+    if (item == nullptr) {
+        // Most misses are settled by the table, without the walk's copies.
+        bool sure = false;
+        GenericData* found = kernel::internal::tableLookup(path, sure);
+        if (sure) return found;
+    }
     std::string dirName, name;
     split(path, dirName, name);
     Directory* dir = findDir(dirName);

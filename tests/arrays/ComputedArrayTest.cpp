@@ -3,6 +3,8 @@
 // by failing reads.
 #include "ArrayTestSupport.h"
 
+#include <Kernel/internal/TableLookup.h>
+
 #include <stdexcept>
 
 namespace arraytest {
@@ -363,11 +365,13 @@ TEST_F(ComputedArrayTest, SelfReadUnderAnotherSpellingRaises) {
 }
 
 // The table-only lookup must either answer as the kernel's walk would or
-// say that it cannot.
+// say that it cannot. It once looked only at the first component for links,
+// so a path through a deeper link ("/zone/up/x") was reported missing.
 TEST_F(ComputedArrayTest, TableLookupAnswersOnlyWhatTheTableSettles) {
     source("x", 1);
     db.makeLink("/linked", "/zone");
     db.makeLink("/zone/alias", "x");
+    db.makeLink("/zone/up", "/zone");
     struct Case {
         const char* path;
         bool sure;
@@ -375,7 +379,8 @@ TEST_F(ComputedArrayTest, TableLookupAnswersOnlyWhatTheTableSettles) {
     };
     for (const Case c : {Case{"/zone/x", true, true}, Case{"/zone", true, true}, Case{"/zone/missing", true, false},
                          Case{"/nowhere/at/all", true, false}, Case{"/zone/x/below", true, false},
-                         Case{"/linked/x", false, false}, Case{"/zone/alias", false, false},
+                         Case{"/linked/x", false, false}, Case{"/zone/up/x", false, false},
+                         Case{"/zone/up/missing", false, false}, Case{"/zone/alias", false, false},
                          Case{"/zone//x", false, false}, Case{"/zone/./x", false, false}, Case{"zone/x", false, false}}) {
         SCOPED_TRACE(c.path);
         bool sure = !c.sure;

@@ -65,70 +65,6 @@ void runRecipe(Database& db, Item& item, Database::Path& p, const Database::Path
     item.valid = true;
 }
 
-/// Whether `path` is an absolute path in the form of an item's key: no empty,
-/// "." or ".." component and no trailing "/".
-constexpr bool keyForm(std::string_view path) noexcept {
-    if (path.size() < 2 || path.front() != '/' || path.back() == '/') return false;
-    for (std::size_t begin = 1; begin <= path.size();) {
-        const std::size_t end = std::min(path.find('/', begin), path.size());
-        const std::string_view part = path.substr(begin, end - begin);
-        if (part.empty() || part == "." || part == "..") return false;
-        begin = end + 1;
-    }
-    return true;
-}
-
-/// The item at `path` as far as the item table alone tells, without the
-/// kernel's out-of-line walk and without allocating: the item (directories
-/// included; a final link not followed, see `sure`), or null. `sure` is false
-/// when only the walk can tell: a path not in key form, a link on the way or
-/// at the end, or no ancestor directory in the table.
-inline Database::GenericData* tableLookup(std::string_view path, bool& sure) noexcept {
-    sure = false;
-    if (Database::GenericData* item = Database::_data.find(path)) {
-        sure = item->asLink() == nullptr;
-        return sure ? item : nullptr;
-    }
-    if (!keyForm(path)) return nullptr;
-    if (Database::GenericData* dir = Database::_data.find(path, "/")) {
-        sure = true;
-        return dir;
-    }
-    // The deepest ancestor directory in the table decides: the component
-    // after it is missing or no directory (else its key would be there too),
-    // so only a link there could lead on.
-    for (std::size_t slash = path.rfind('/');; slash = path.rfind('/', slash - 1)) {
-        Database::GenericData* dir = Database::_data.find(path.substr(0, slash + 1));
-        if (dir != nullptr && dir->asDirectory() != nullptr) {
-            const std::size_t end = path.find('/', slash + 1);
-            Database::GenericData* next =
-                end == std::string_view::npos ? nullptr : Database::_data.find(path.substr(0, end));
-            sure = next == nullptr || next->asLink() == nullptr;
-            return nullptr;
-        }
-        if (slash == 0) return nullptr;
-    }
-}
-
-/// Whether an item is at `path` (links followed), as Database::exists.
-inline bool present(const Database& db, Database::Path& path) {
-    bool sure = false;
-    if (tableLookup(path.full, sure) != nullptr) return true;
-    return !sure && db.exists(path);
-}
-
-/// Whether an item is at `path` (links followed), and if so its stamp.
-inline bool stampOf(const Database& db, Database::Path& path, std::uint64_t& stamp) {
-    bool sure = false;
-    if (const Database::GenericData* item = tableLookup(path.full, sure)) {
-        stamp = item->stamp;
-        return true;
-    }
-    if (sure || !db.exists(path)) return false;
-    stamp = db.stamp(path);
-    return true;
-}
-
 template <class E>
 using ComputedArrayHandle = ArrayHandle<Array<E, DataArray<E>>>;
 
@@ -143,10 +79,9 @@ ComputedArrayHandle<E> readExisting(Database& db, Database::Path& p, Database::P
     // under this spelling of its path or any other, which only the cleared
     // flag tells) is never computed again: that would recurse without end.
     // The validity check below refuses it.
-    std::uint64_t recipeStamp = 0;
-    if (!tracer.recursive() && item.valid && stampOf(db, r, recipeStamp)) {
+    if (!tracer.recursive() && item.valid && db.exists(r)) {
         const std::uint64_t s = item.stamp;
-        if (recipeStamp > s || ArrayTracer::stale(p, s, 0)) {
+        if (db.stamp(r) > s || ArrayTracer::stale(p, s, 0)) {
             runRecipe(db, item, p, r);
             return h;
         }
@@ -161,7 +96,7 @@ template <class E>
 ComputedArrayHandle<E> create(Database& db, Database::Path& p, Database::Path& r, std::uint64_t n, bool optional) {
     ComputedArrayHandle<E> h = db.get<Array<E, DataArray<E>>>(p.full, n);
     auto& item = *h.item;
-    if (present(db, r)) {
+    if (db.exists(r)) {
         item.valid = false;
         ArrayScavenger::insert(p.full);
         runRecipe(db, item, p, r);
@@ -239,7 +174,7 @@ ArrayHandle<Array<E, DataArray<E>>> getComputedArray(const std::string& director
     kernel::recipePath(p, r);
     ArrayTracer tracer(p);
     try {
-        if (kernel::internal::present(db, p))
+        if (db.exists(p))
             return kernel::internal::readExisting<E>(db, p, r, n, tracer);
         if (!MemoryManagement::_enableMemoryLimit) return kernel::internal::create<E>(db, p, r, n, optional);
         return kernel::internal::createWithinLimit<E>(db, p, r, n, optional);
