@@ -393,15 +393,23 @@ TEST_F(ComputedArrayTest, TableLookupAnswersOnlyWhatTheTableSettles) {
     }
 }
 
+// Reads through a linked directory find the recipe at the target, whether
+// the link is the path's first component or a deeper one (the deeper case
+// was once taken for a missing recipe).
 TEST_F(ComputedArrayTest, ReadThroughALinkedDirectoryComputesTheTarget) {
-    int calls = 0;
-    recipe("x", counting(calls));
     db.makeLink("/linked", "/zone");
-    ArrayHandle<RealArray> h = getComputedArray<Real>("/linked", "x", 2, false);
-    EXPECT_EQ(calls, 1);
-    EXPECT_EQ(h.item, &item("x"));
-    getComputedArray<Real>("/linked", "x", 2, false);
-    EXPECT_EQ(calls, 1);
+    db.makeLink("/zone/up", "/zone");
+    for (const char* directory : {"/linked", "/zone/up"}) {
+        SCOPED_TRACE(directory);
+        db.remove("/zone/x");
+        int calls = 0;
+        recipe("x", counting(calls));
+        ArrayHandle<RealArray> h = getComputedArray<Real>(directory, "x", 2, false);
+        EXPECT_EQ(calls, 1);
+        EXPECT_EQ(h.item, &item("x"));
+        getComputedArray<Real>(directory, "x", 2, false);
+        EXPECT_EQ(calls, 1);
+    }
 }
 
 template <class E>
