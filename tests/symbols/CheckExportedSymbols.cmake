@@ -2,10 +2,11 @@
 #
 # Inputs: LIBRARY, EXPECTED, NM, CXXFILT, WORK_DIR.
 #
-# The dynamic symbols defined by LIBRARY are read with nm, stripped of what is
-# not the library's own (linker symbols and instances of standard-library
-# templates, which ELF exports as weak symbols whatever the visibility
-# settings), demangled, shortened (std::string, std::ostream) and compared with EXPECTED.
+# The dynamic symbols defined by LIBRARY are read with nm, stripped of the
+# linker's own symbols, demangled, shortened (std::string, std::ostream) and
+# compared with EXPECTED. Instances of standard-library templates count too:
+# the libraries' version scripts keep them inside, and one that escapes is a
+# change of the exported interface like any other.
 #
 # EXPECTED holds one entry per line; blank lines and lines starting with "#"
 # are ignored. An entry is either a demangled symbol, matched exactly, or
@@ -27,9 +28,6 @@ if(NOT nm_result EQUAL 0)
   message(FATAL_ERROR "nm failed on ${LIBRARY}")
 endif()
 
-# Mangled prefixes of std and __gnu_cxx entities, including their vtables,
-# type infos, guard variables and function-local statics.
-set(std_entity "^_Z(T[VISTHW]|GV|GR)?Z?(N[rVKRO]*)?(St|Sa|Sb|Ss|Si|So|Sd|9__gnu_cxx)")
 set(linker_symbols _init _fini _edata _end __bss_start)
 
 string(REPLACE "\n" ";" nm_lines "${nm_output}")
@@ -39,7 +37,7 @@ foreach(line IN LISTS nm_lines)
     continue()
   endif()
   string(REGEX REPLACE " .*$" "" name "${line}")
-  if(name IN_LIST linker_symbols OR name MATCHES "${std_entity}")
+  if(name IN_LIST linker_symbols)
     continue()
   endif()
   list(APPEND own_mangled "${name}")
