@@ -44,7 +44,7 @@ void takeOut(const Database& db, const std::string& full) {
 // The registered array at `it`: null (and dropped from the register) when
 // it has left the store or something else took its place.
 Database::GenericData* registeredItem(const Database& db, Register& r, std::list<std::string>::iterator& it) {
-    Database::GenericData* item = kernel::internal::findItem(db, *it);
+    Database::GenericData* item = db.locate(*it, false);
     if (item && item->asGenericArray()) return item;
     auto gone = it++;
     r.erase(gone);
@@ -130,7 +130,7 @@ void ArrayScavenger::purgeInvalidArrays() {
     if (const Database::Directory* root = db.findDir("/")) collectInvalid(*root, invalid);
     Register& r = reg();
     for (const std::string& full : invalid) {
-        Database::GenericData* item = kernel::internal::findItem(db, full);
+        Database::GenericData* item = db.locate(full, false);
         if (!item || !releasable(*item, full)) continue;
         takeOut(db, full);
         if (const auto found = r.index.find(full); found != r.index.end()) r.erase(found->second);

@@ -60,7 +60,7 @@ State& state() {
 void prune(State& st) {
     const Database db;
     for (auto it = st.records.begin(); it != st.records.end();)
-        it = kernel::internal::findItem(db, it->first) == nullptr ? st.records.erase(it) : std::next(it);
+        it = db.locate(it->first, false) == nullptr ? st.records.erase(it) : std::next(it);
     st.pruneAt = std::max<std::size_t>(64, 2 * st.records.size());
 }
 
@@ -83,11 +83,11 @@ bool staleRecord(State& st, const Database& db, Record& rec, std::uint64_t stamp
 // of date itself; a plain or initialised array is what it is, whatever
 // record an earlier array of that path may have left.
 bool outOfDate(State& st, const Database& db, Dependency& d, std::uint64_t stamp, int depth) {
-    const Database::GenericData* item = kernel::internal::findItem(db, d.array.full);
+    const Database::GenericData* item = db.locate(d.array.full, false);
     if (item == nullptr) return true;
     const std::uint64_t own = item->stamp;
     if (own > stamp) return true;
-    const Database::GenericData* recipe = kernel::internal::findItem(db, d.recipe.full);
+    const Database::GenericData* recipe = db.locate(d.recipe.full, false);
     if (recipe == nullptr) return false;
     if (recipe->stamp > own) return true;
     const auto it = st.records.find(d.array.full);
@@ -193,20 +193,6 @@ std::string ArrayTracer::checkInvariants() {
 }
 
 namespace kernel::internal {
-
-Database::GenericData* findItem(const Database& db, const std::string& full) {
-    // The table answers for paths in key form; the walk is for the other
-    // spellings and for links on the way.
-    bool sure = false;
-    if (Database::GenericData* item = tableLookup(full, sure)) return item;
-    if (sure) return nullptr;
-    if (Database::GenericData* link = Database::_data.find(full)) return link;
-    std::string dir;
-    std::string name;
-    Database::split(full, dir, name);
-    Database::Directory* d = db.findDir(dir);
-    return d ? db.findData(d, name, false) : nullptr;
-}
 
 bool computationUnderWay(const std::string& full) noexcept {
     const State& st = state();

@@ -122,6 +122,10 @@ public:
     /// missing). A cycle of links ends with null and `dir` null.
     GenericData* findData(Directory*& dir, std::string& name, bool followLinks) const;
 
+    /// The item `path` names (absolute, or relative to the current
+    /// directory), the final link followed or not; null when there is none.
+    GenericData* locate(const std::string& path, bool followLinks) const;
+
     /// Element count of the array at `path`. Throws NotFound / WrongType.
     std::uint64_t size(const std::string& path) const;
     /// Bytes held by the item at `path` and everything below it (links are
@@ -212,8 +216,5 @@ private:
                          Directory*& dir, std::string& name) const;
     /// Enters the item `get` has just built; on failure the caller still owns it.
     void insertCreated(Directory* dir, const std::string& name, GenericData* item, const std::string& path) const;
-    /// The item `path` names, the final link followed or not; null if none.
-    GenericData* locate(const std::string& path, bool followLinks) const;
-
     Directory* _cwd;  // must stay the first member; holds one reference
 };

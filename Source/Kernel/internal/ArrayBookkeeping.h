@@ -9,10 +9,6 @@
 
 namespace kernel::internal {
 
-/// The item at the path `full`, a final link not followed, or null. One
-/// table search when `full` is an item's key.
-Database::GenericData* findItem(const Database& db, const std::string& full);
-
 /// Whether the array at `full` belongs to a read that encloses the innermost
 /// one, that is whether its recipe or init function is running further up
 /// the call stack. Such an array must be neither released nor removed.
