@@ -82,11 +82,11 @@ RecipeFunction vectorRecipe(Direction direction, bool complex) {
     return complex ? internal::transformComplexVectorsFromFrame : internal::transformVectorsFromFrame;
 }
 
-/// Declares the variable S and its variant S + "-frame-" + F, both given
-/// S's type description. To the frame the variant is computed from S; from
-/// the frame S itself is computed back from the variant. The computed one
-/// gets the recipe and the reference items; the other's entry keeps only
-/// the description. The complex rule reads S's own "DataType" either way.
+/// Declares how the variable S and its variant S + "-frame-" + F depend on
+/// each other: to the frame the variant is computed from S, from the frame S
+/// itself is computed back from the variant. The variant's entry gets S's
+/// type description either way; the computed array gets the recipe and its
+/// entry the reference items. The complex rule reads S's own "DataType".
 void declareFrameVariable(Database& root, Database& recipes, const std::string& zone, const std::string& frame,
                           const std::string& variable, Direction direction) {
     const std::string variant = internal::frameVariantName(variable, frame);
