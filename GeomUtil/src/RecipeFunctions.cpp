@@ -4,6 +4,7 @@
 
 #include "ArrayTransforms.h"
 #include "FrameVariableMetadata.h"
+#include "GlobalFrameName.h"
 
 #include <GeomUtil/ReferenceFrameDB.h>
 #include <GeomUtil/Transform.h>
@@ -17,11 +18,6 @@
 
 namespace geomutil::internal {
 namespace {
-
-// A literal, not a std::string object: the library runs no static constructors.
-constexpr const char* globalFrame = "GlobalReferenceFrame";
-
-enum class Direction { toFrame, fromFrame };
 
 using RealVector = Vector<double, 3>;
 using ComplexVector = Vector<std::complex<double>, 3>;
@@ -43,8 +39,8 @@ void computeFrameArray(const std::string& zone, const std::string& name) {
     // back: the two rotations are each other's inverse. Only positions ask
     // for the offset between the frames' origins.
     const Transform<double> transform = direction == Direction::toFrame
-                                            ? frames->getVectorTransform(frame, globalFrame, positions)
-                                            : frames->getVectorTransform(globalFrame, frame, false);
+                                            ? frames->getVectorTransform(frame, globalFrameName, positions)
+                                            : frames->getVectorTransform(globalFrameName, frame, false);
 
     Database zoneHandle(zone);
     // Positions take their count from the zone (so a variant of the wrong

@@ -19,6 +19,11 @@
 
 namespace geomutil::internal {
 
+/// The two directions of a frame variant: into "ReferenceFrame" (the variant
+/// is computed from its global-frame source), or back from it (the global
+/// array is computed from its variant).
+enum class Direction { toFrame, fromFrame };
+
 /// Positions (rotation and offset) into "ReferenceFrame"; the element count
 /// is the zone's "size" item (created holding 0 when missing), so a variant
 /// of another length is refused with Database::LengthError. With a count of

@@ -3,6 +3,7 @@
 #include <GeomUtil/ReferenceFrameDB.h>
 
 #include "FrameNameLookup.h"
+#include "GlobalFrameName.h"
 
 #include <iostream>
 #include <stdexcept>
@@ -11,8 +12,6 @@
 namespace geomutil {
 
 namespace {
-
-const char* const kGlobalFrame = "GlobalReferenceFrame";
 
 /// The item stored under name; the frame-to-frame operations neither follow
 /// aliases nor write to standard error.
@@ -88,7 +87,7 @@ ReferenceFrameDB<T>::~ReferenceFrameDB() = default;
 template <class T>
 void ReferenceFrameDB<T>::Initialize() {
     const SquareTensor<T, 3> identity(1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0);
-    items.insert_or_assign(kGlobalFrame, Transform<T>(identity, Vector<T, 3>()));
+    items.insert_or_assign(internal::globalFrameName, Transform<T>(identity, Vector<T, 3>()));
 }
 
 template <class T>

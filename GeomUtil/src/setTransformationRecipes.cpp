@@ -24,11 +24,7 @@
 namespace geomutil {
 namespace {
 
-using internal::catalogueEntry;
-using internal::copyVariableMetadata;
-using internal::frameVariantName;
-using internal::isComplexDataType;
-using internal::setFrameVariableMetadata;
+using internal::Direction;
 
 // The file name the tracer reports for every setter, whatever the build tree.
 constexpr const char* tracedFile = "GeomUtil/src/setTransformationRecipes";
@@ -70,40 +66,41 @@ void storeRecipe(Database& recipes, const std::string& array, RecipeFunction rec
 
 void declareGeometricVariant(Database& recipes, const std::string& zone, const GeometricArray& geometric,
                              const std::string& frame) {
-    storeRecipe(recipes, frameVariantName(geometric.name, frame), geometric.recipe);
-    setFrameVariableMetadata(zone, geometric.name, frame);
+    storeRecipe(recipes, internal::frameVariantName(geometric.name, frame), geometric.recipe);
+    internal::setFrameVariableMetadata(zone, geometric.name, frame);
 }
 
 /// Whether the zone's variable is complex, by the "DataType" of its own entry.
 bool isComplexVariable(Database& root, const std::string& entry) {
-    return isComplexDataType(root.find<std::string>(entry + "/DataType"));
+    return internal::isComplexDataType(root.find<std::string>(entry + "/DataType"));
 }
 
-/// The variant S + "-frame-" + F is computed from S.
-void declareToFrameVariable(Database& root, Database& recipes, const std::string& zone, const std::string& frame,
-                            const std::string& variable) {
-    const std::string entry = catalogueEntry(zone, variable);
-    const std::string variantEntry = frameVariantName(entry, frame);
-    copyVariableMetadata(entry, variantEntry);
-    const bool complex = isComplexVariable(root, entry);
-    storeRecipe(recipes, frameVariantName(variable, frame),
-                complex ? internal::transformComplexVectorsToFrame : internal::transformVectorsToFrame);
-    root.get<std::string>(variantEntry + "/ReferenceFrame") = frame;
-    root.get<std::string>(variantEntry + "/ReferenceSourceVariable") = variable;
+/// The recipe that maps a listed variable's vectors in `direction`.
+RecipeFunction vectorRecipe(Direction direction, bool complex) {
+    if (direction == Direction::toFrame)
+        return complex ? internal::transformComplexVectorsToFrame : internal::transformVectorsToFrame;
+    return complex ? internal::transformComplexVectorsFromFrame : internal::transformVectorsFromFrame;
 }
 
-/// S itself is computed back from its variant S + "-frame-" + F; the
-/// reference items go to S's own entry, the variant's gets the description.
-void declareFromFrameVariable(Database& root, Database& recipes, const std::string& zone, const std::string& frame,
-                              const std::string& variable) {
-    const std::string entry = catalogueEntry(zone, variable);
-    const std::string variantEntry = frameVariantName(entry, frame);
-    copyVariableMetadata(entry, variantEntry);
+/// Declares how the variable S and its variant S + "-frame-" + F depend on
+/// each other: to the frame the variant is computed from S, from the frame S
+/// itself is computed back from the variant. The variant's entry gets S's
+/// type description either way; the computed array gets the recipe and its
+/// entry the reference items. The complex rule reads S's own "DataType".
+void declareFrameVariable(Database& root, Database& recipes, const std::string& zone, const std::string& frame,
+                          const std::string& variable, Direction direction) {
+    const std::string variant = internal::frameVariantName(variable, frame);
+    const std::string entry = internal::catalogueEntry(zone, variable);
+    const std::string variantEntry = internal::catalogueEntry(zone, variant);
+    internal::copyVariableMetadata(entry, variantEntry);
     const bool complex = isComplexVariable(root, entry);
-    storeRecipe(recipes, variable,
-                complex ? internal::transformComplexVectorsFromFrame : internal::transformVectorsFromFrame);
-    root.get<std::string>(entry + "/ReferenceFrame") = frame;
-    root.get<std::string>(entry + "/ReferenceSourceVariable") = frameVariantName(variable, frame);
+
+    const bool toFrame = direction == Direction::toFrame;
+    const std::string& computed = toFrame ? variant : variable;
+    const std::string& computedEntry = toFrame ? variantEntry : entry;
+    storeRecipe(recipes, computed, vectorRecipe(direction, complex));
+    root.get<std::string>(computedEntry + "/ReferenceFrame") = frame;
+    root.get<std::string>(computedEntry + "/ReferenceSourceVariable") = toFrame ? variable : variant;
 }
 
 /// What a face zone adds for every frame of the from-frame map: a recipe
@@ -119,12 +116,14 @@ void declareZone(Database& root, Database& recipes, const std::string& zone, std
                  FromFrameFeArea feArea) {
     for (const auto& [frame, variables] : toFrameVariables) {
         for (const GeometricArray& geometric : geometry) declareGeometricVariant(recipes, zone, geometric, frame);
-        for (const std::string& variable : variables) declareToFrameVariable(root, recipes, zone, frame, variable);
+        for (const std::string& variable : variables)
+            declareFrameVariable(root, recipes, zone, frame, variable, Direction::toFrame);
     }
     for (const auto& [frame, variables] : fromFrameVariables) {
-        for (const std::string& variable : variables) declareFromFrameVariable(root, recipes, zone, frame, variable);
+        for (const std::string& variable : variables)
+            declareFrameVariable(root, recipes, zone, frame, variable, Direction::fromFrame);
         if (feArea == FromFrameFeArea::yes)
-            storeRecipe(recipes, frameVariantName("fe-area", frame), internal::transformVectorsToFrame);
+            storeRecipe(recipes, internal::frameVariantName("fe-area", frame), internal::transformVectorsToFrame);
     }
 }
 
@@ -146,17 +145,9 @@ void setSolverNodeZoneTransformationRecipes(const std::string& zone, const Frame
 }  // namespace
 }  // namespace geomutil
 
-using geomutil::FrameVariables;
-using geomutil::cellGeometry;
-using geomutil::declareGeometricVariant;
-using geomutil::declareZone;
-using geomutil::faceGeometry;
-using geomutil::FromFrameFeArea;
-using geomutil::nodeGeometry;
-using geomutil::openRecipeDirectory;
-using geomutil::setSolverNodeZoneTransformationRecipes;
-using geomutil::StringList;
-using geomutil::tracedFile;
+// The exported setters live in the global namespace; everything they are
+// built from is this file's part of geomutil.
+using namespace geomutil;
 
 template <class T>
 void setFaceZoneTransformationRecipes(const std::string& zone, const FrameVariables& toFrameVariables,

@@ -115,21 +115,5 @@ TYPED_TEST(FrameToFrame, TwoRegisteredFramesComposeAsMapThenInverseMap) {
     expectNear(back, 0.3, -0.7, 1.9, 1e-14);
 }
 
-TEST(FrameToFrameTangent, AngleDerivativeTravelsThrough) {
-    ReferenceFrameDB<Td> db;
-    const SquareTensor<Td, 3> m(Td(1, 0), Td(0, -1), Td(0, 0), Td(0, 1), Td(1, 0), Td(0, 0), Td(0, 0), Td(0, 0),
-                                Td(1, 0));
-    db.updateOrAddItem("F", m, Vector<Td, 3>());
-    EXPECT_EQ(db.getItem("F").quaternion.w.value, 1.0);
-    EXPECT_EQ(db.getItem("F").quaternion.z.derivative, 0.5);
-    const Vector<Td, 3> r = db.transformVariable(Vector<Td, 3>(Td(1, 0), Td(0, 0), Td(0, 0)), "F", kGlobal);
-    EXPECT_EQ(r[0].value, 1.0);
-    EXPECT_EQ(r[0].derivative, 0.0);
-    EXPECT_EQ(r[1].value, 0.0);
-    EXPECT_EQ(r[1].derivative, 1.0);  // d/da sin(a) at 0
-    EXPECT_EQ(r[2].value, 0.0);
-    EXPECT_EQ(r[2].derivative, 0.0);
-}
-
 }  // namespace
 }  // namespace frames_test

@@ -1,10 +1,12 @@
-// geomutil::Transform<T>: quaternion from a matrix (candidates, ties, sign),
-// mapping, composition, inversion and Print, over both scalar kinds.
+// geomutil::Transform<T>: quaternion from a matrix (candidates, ties, sign,
+// every branch on a general turn), mapping, composition, inversion and
+// Print, over both scalar kinds.
 #include "FrameTestSupport.h"
 
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <type_traits>
 
 namespace frames_test {
 namespace {
@@ -45,6 +47,55 @@ TYPED_TEST(TransformLaws, QuaternionFromMatrixCandidates) {
         expectQuaternion(t.quaternion, c.q[0], c.q[1], c.q[2], c.q[3]);
         expectNear(t.origin(), 1, 2, 3, 0.0);
         expectNear(t.offset, 0, 0, 0, 0.0);
+    }
+}
+
+// General turns, one for each candidate that can win: every component of the
+// quaternion is well away from zero, so every term of the winning branch
+// shows in the result (a pure turn about an axis hides all but one).
+struct BranchCase {
+    const char* name;
+    double axis[3];  // unit length
+    double angle;
+    int largest;  // index of the winning component: w, x, y, z
+};
+
+const BranchCase kBranchCases[] = {
+    {"w largest", {0.36, -0.48, 0.8}, 0.9, 0},
+    {"x largest", {0.8, 0.36, -0.48}, 2.6, 1},
+    {"y largest", {-0.36, 0.8, 0.48}, -2.6, 2},
+    {"z largest", {0.48, -0.36, 0.8}, 2.9, 3},
+};
+
+TYPED_TEST(TransformLaws, EveryCandidateBranchRotatesLikeItsMatrix) {
+    using T = TypeParam;
+    for (const BranchCase& c : kBranchCases) {
+        SCOPED_TRACE(c.name);
+        // With the tangent kind the angle carries derivative 1, so the matrix
+        // holds dR/da and the mapped vector must carry (dR/da) v.
+        T angle = T(c.angle);
+        if constexpr (std::is_same_v<T, Td>) angle.derivative = 1.0;
+        const SquareTensor<T, 3> m =
+            geomutil::rotationMatrix(Vector<T, 3>(T(c.axis[0]), T(c.axis[1]), T(c.axis[2])), angle);
+        const Transform<T> t(m, Vector<T, 3>());
+
+        const double q[4] = {valueOf(t.quaternion.w), valueOf(t.quaternion.x), valueOf(t.quaternion.y),
+                             valueOf(t.quaternion.z)};
+        int largest = 0;
+        for (int k = 1; k < 4; ++k)
+            if (std::abs(q[k]) > std::abs(q[largest])) largest = k;
+        EXPECT_EQ(largest, c.largest);
+        for (double component : q) EXPECT_GT(std::abs(component), 0.1);
+
+        for (const Vector<T, 3>& v : {Vector<T, 3>(T(1.0), T(0.0), T(0.0)), Vector<T, 3>(T(0.0), T(1.0), T(0.0)),
+                                      Vector<T, 3>(T(0.0), T(0.0), T(1.0)), Vector<T, 3>(T(0.4), T(-1.1), T(2.3))}) {
+            const Vector<T, 3> rotated = t.transformVariable(v);
+            for (std::size_t i = 0; i < 3; ++i) {
+                const T expected = m(i, 0) * v[0] + m(i, 1) * v[1] + m(i, 2) * v[2];
+                EXPECT_NEAR(valueOf(rotated[i]), valueOf(expected), 1e-14) << "component " << i;
+                EXPECT_NEAR(derivativeOf(rotated[i]), derivativeOf(expected), 1e-14) << "component " << i;
+            }
+        }
     }
 }
 

@@ -1,6 +1,8 @@
 // The recipe loops against the transform's own members, bit for bit, on
-// random elements mixed with signed zeros, subnormals, infinities and NaNs.
-// Set GEOMUTIL_TEST_SEED to repeat a run.
+// random elements mixed with signed zeros, subnormals, infinities and NaNs;
+// and against the frame's matrix and origin, so that a loop that turns the
+// wrong way or drops the offset cannot pass by agreeing with a transform
+// asked for the same way. Set GEOMUTIL_TEST_SEED to repeat a run.
 #include "MeshFixture.h"
 
 #include <cmath>
@@ -27,7 +29,7 @@ protected:
         std::cout << "GEOMUTIL_TEST_SEED=" << seed << "\n";
         RecordProperty("seed", std::to_string(seed));
         random.seed(seed);
-        frames->updateOrAddItem("tilt", rotationAbout(Real(0.48, -0.6, 0.64), 2.3), Real(-3.5, 0.25, 1e-3));
+        defineFrame("tilt", {rotationAbout(Real(0.48, -0.6, 0.64), 2.3), Real(-3.5, 0.25, 1e-3)});
 
         Database db;
         db.makeDirAndParents("/bits");
@@ -74,27 +76,39 @@ protected:
 };
 
 TEST_F(ArrayTransforms, PositionsMatchTransformPositionVector) {
-    EXPECT_TRUE(sameBits(mappedPositions(toFrame("tilt", true), stored<Real>("/bits/centroid")),
-                         computed<Real>("/bits", "centroid-frame-tilt", n)));
+    const std::vector<Real> source = stored<Real>("/bits/centroid");
+    const std::vector<Real> actual = computed<Real>("/bits", "centroid-frame-tilt", n);
+    EXPECT_TRUE(sameBits(mappedPositions(toFrame("tilt", true), source), actual));
+    EXPECT_TRUE(mappedAsDefined(definitionOf("tilt"), Mapping::positionsToFrame, source, actual));
 }
 
 TEST_F(ArrayTransforms, VectorsToFrameMatchTransformVariable) {
-    EXPECT_TRUE(sameBits(mappedVectors(toFrame("tilt", false), stored<Real>("/bits/area")),
-                         computed<Real>("/bits", "area-frame-tilt", n)));
-    EXPECT_TRUE(sameBits(mappedVectors(toFrame("tilt", false), stored<Real>("/bits/velocity")),
-                         computed<Real>("/bits", "velocity-frame-tilt", n)));
+    for (const char* name : {"area", "velocity"}) {
+        SCOPED_TRACE(name);
+        const std::vector<Real> source = stored<Real>(std::string("/bits/") + name);
+        const std::vector<Real> actual = computed<Real>("/bits", std::string(name) + "-frame-tilt", n);
+        EXPECT_TRUE(sameBits(mappedVectors(toFrame("tilt", false), source), actual));
+        EXPECT_TRUE(mappedAsDefined(definitionOf("tilt"), Mapping::vectorsToFrame, source, actual));
+    }
 }
 
 TEST_F(ArrayTransforms, ComplexVectorsToFrameMatchTransformVariable) {
-    EXPECT_TRUE(sameBits(mappedVectors(toFrame("tilt", false), stored<Complex>("/bits/harmonic")),
-                         computed<Complex>("/bits", "harmonic-frame-tilt", n)));
+    const std::vector<Complex> source = stored<Complex>("/bits/harmonic");
+    const std::vector<Complex> actual = computed<Complex>("/bits", "harmonic-frame-tilt", n);
+    EXPECT_TRUE(sameBits(mappedVectors(toFrame("tilt", false), source), actual));
+    EXPECT_TRUE(mappedAsDefined(definitionOf("tilt"), Mapping::vectorsToFrame, source, actual));
 }
 
 TEST_F(ArrayTransforms, VectorsFromFrameMatchTransformVariable) {
-    EXPECT_TRUE(sameBits(mappedVectors(fromFrame("tilt"), stored<Real>("/bits/vback-frame-tilt")),
-                         computed<Real>("/bits", "vback", n)));
-    EXPECT_TRUE(sameBits(mappedVectors(fromFrame("tilt"), stored<Complex>("/bits/hback-frame-tilt")),
-                         computed<Complex>("/bits", "hback", n)));
+    const std::vector<Real> source = stored<Real>("/bits/vback-frame-tilt");
+    const std::vector<Real> actual = computed<Real>("/bits", "vback", n);
+    EXPECT_TRUE(sameBits(mappedVectors(fromFrame("tilt"), source), actual));
+    EXPECT_TRUE(mappedAsDefined(definitionOf("tilt"), Mapping::vectorsFromFrame, source, actual));
+
+    const std::vector<Complex> complexSource = stored<Complex>("/bits/hback-frame-tilt");
+    const std::vector<Complex> complexActual = computed<Complex>("/bits", "hback", n);
+    EXPECT_TRUE(sameBits(mappedVectors(fromFrame("tilt"), complexSource), complexActual));
+    EXPECT_TRUE(mappedAsDefined(definitionOf("tilt"), Mapping::vectorsFromFrame, complexSource, complexActual));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "MeshFixture.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
@@ -49,6 +50,68 @@ template <class E, class Scalars>
     });
 }
 
+namespace {
+
+/// The part of `mapping` done by the matrix: R v, or R^T v for the inverse turn.
+Real turned(const FrameDefinition& frame, Mapping mapping, const Real& v) {
+    const bool inverse = mapping == Mapping::vectorsFromFrame;
+    Real out;
+    for (std::size_t i = 0; i < 3; ++i)
+        for (std::size_t j = 0; j < 3; ++j)
+            out[i] += (inverse ? frame.rotation(j, i) : frame.rotation(i, j)) * v[j];
+    return out;
+}
+
+double largestMagnitude(const Real& v) { return std::max({std::abs(v[0]), std::abs(v[1]), std::abs(v[2])}); }
+
+/// The real and the imaginary parts of each element, as real vectors.
+std::vector<Real> parts(const Real& v) { return {v}; }
+std::vector<Real> parts(const Complex& c) {
+    return {Real(c[0].real(), c[1].real(), c[2].real()), Real(c[0].imag(), c[1].imag(), c[2].imag())};
+}
+
+template <class E>
+::testing::AssertionResult compareMapped(const FrameDefinition& frame, Mapping mapping, const std::vector<E>& source,
+                                         const std::vector<E>& actual) {
+    if (source.size() != actual.size())
+        return ::testing::AssertionFailure() << "sizes " << source.size() << " and " << actual.size();
+    const bool positions = mapping == Mapping::positionsToFrame;
+    for (std::size_t i = 0; i < source.size(); ++i) {
+        const std::vector<Real> from = parts(source[i]);
+        const std::vector<Real> to = parts(actual[i]);
+        double scale = positions ? largestMagnitude(frame.origin) : 0.0;
+        bool skipped = false;
+        for (const Real& v : from) {
+            for (std::size_t k = 0; k < 3; ++k) skipped = skipped || !(std::abs(v[k]) <= 1e300);
+            scale = std::max(scale, largestMagnitude(v));
+        }
+        if (skipped) continue;
+        // The floor keeps the subnormal elements' rounding inside the bound.
+        const double tolerance = 1e-14 * scale + 1e-300;
+        for (std::size_t part = 0; part < from.size(); ++part) {
+            Real expected = turned(frame, mapping, from[part]);
+            if (positions) expected = expected + frame.origin;
+            for (std::size_t k = 0; k < 3; ++k)
+                if (!(std::abs(to[part][k] - expected[k]) <= tolerance))
+                    return ::testing::AssertionFailure() << "element " << i << " part " << part << " component " << k
+                                                         << ": expected " << expected[k] << ", got " << to[part][k];
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+}  // namespace
+
+::testing::AssertionResult mappedAsDefined(const FrameDefinition& frame, Mapping mapping,
+                                           const std::vector<Real>& source, const std::vector<Real>& actual) {
+    return compareMapped(frame, mapping, source, actual);
+}
+
+::testing::AssertionResult mappedAsDefined(const FrameDefinition& frame, Mapping mapping,
+                                           const std::vector<Complex>& source, const std::vector<Complex>& actual) {
+    return compareMapped(frame, mapping, source, actual);
+}
+
 std::vector<Real> mappedPositions(const geomutil::Transform<double>& t, const std::vector<Real>& values) {
     std::vector<Real> out;
     for (const Real& v : values) out.push_back(t.transformPositionVector(v));
@@ -64,6 +127,11 @@ void MeshFixture::catalogue(const std::string& zone, const std::string& variable
     db.get<std::string>(entry + "/DataType") = dataType;
     db.get<std::string>(entry + "/QuantityType") = quantity;
     if (harmonicIndex) db.get<int>(entry + "/HarmonicIndex") = *harmonicIndex;
+}
+
+void MeshFixture::defineFrame(const std::string& name, const FrameDefinition& definition) {
+    frames->updateOrAddItem(name, definition.rotation, definition.origin);
+    definitions.insert_or_assign(name, definition);
 }
 
 geomutil::Transform<double> MeshFixture::toFrame(const std::string& frame, bool positions) {
@@ -99,10 +167,11 @@ void MeshFixture::SetUp() {
     for (const std::string& name : frames->keys()) frames->removeItem(name);
     frames->clearAliases();
     frames->Initialize();
-    frames->updateOrAddItem("rotor", rotationAbout(Real(1.0 / 3, 2.0 / 3, 2.0 / 3), 0.7), Real(0.5, -1.0, 2.0));
-    frames->updateOrAddItem("spin", rotationAbout(Real(0.0, 0.0, 1.0), 0.3), Real(0.0, 0.0, 1.0));
-    frames->updateOrAddItem("quarter", SquareTensor<double, 3>(0.0, -1.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0),
-                            Real(1.0, 0.0, 0.0));
+    definitions.clear();
+    defineFrame("rotor", {rotationAbout(Real(1.0 / 3, 2.0 / 3, 2.0 / 3), 0.7), Real(0.5, -1.0, 2.0)});
+    defineFrame("spin", {rotationAbout(Real(0.0, 0.0, 1.0), 0.3), Real(0.0, 0.0, 1.0)});
+    defineFrame("quarter",
+                {SquareTensor<double, 3>(0.0, -1.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0), Real(1.0, 0.0, 0.0)});
 
     struct Zone {
         const char* path;

@@ -16,7 +16,8 @@
 // The stator also holds the host's rotor-frame variants of both, from which
 // it computes its own variables back. Frames: "rotor" (a turn about a
 // skewed axis, off-centre origin), "spin" (about z, origin on the axis) and
-// "quarter" (90 degrees about z, origin (1, 0, 0)).
+// "quarter" (90 degrees about z, origin (1, 0, 0)), each with its
+// definition kept for expectations that do not ask the registry.
 #pragma once
 
 #include <GeomUtil/ReferenceFrameDB.h>
@@ -31,6 +32,7 @@
 
 #include <complex>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -59,6 +61,31 @@ std::vector<E> mappedVectors(const geomutil::Transform<double>& t, const std::ve
     for (const E& v : values) out.push_back(t.transformVariable(v));
     return out;
 }
+
+/// A frame as a test registers it, kept apart from the registry so that an
+/// expectation can be worked out without asking the registry.
+struct FrameDefinition {
+    SquareTensor<double, 3> rotation;  // row-major; a vector v turns into rotation v
+    Real origin;
+};
+
+/// What each recipe function must do, from the definition alone.
+enum class Mapping {
+    positionsToFrame,  // p -> R p + origin
+    vectorsToFrame,    // v -> R v
+    vectorsFromFrame,  // v -> R^T v, the inverse turn
+};
+
+/// Element by element, `actual` equals `source` mapped with the definition's
+/// matrix and origin, within 1e-14 of the element's scale (its largest
+/// component, plus the origin's for positions). Complex elements map their
+/// real and imaginary parts apart. Elements with a component that is not
+/// finite or beyond 1e300 are skipped: the quaternion's products may
+/// overflow there, and the bit-for-bit checks cover them.
+::testing::AssertionResult mappedAsDefined(const FrameDefinition& frame, Mapping mapping,
+                                           const std::vector<Real>& source, const std::vector<Real>& actual);
+::testing::AssertionResult mappedAsDefined(const FrameDefinition& frame, Mapping mapping,
+                                           const std::vector<Complex>& source, const std::vector<Complex>& actual);
 
 class MeshFixture : public ::testing::Test {
 protected:
@@ -93,6 +120,11 @@ protected:
     static void catalogue(const std::string& zone, const std::string& variable, const std::string& dataType,
                           const std::string& quantity, std::optional<int> harmonicIndex);
 
+    /// Registers (or replaces) the frame in the double registry and keeps its
+    /// definition for definitionOf.
+    void defineFrame(const std::string& name, const FrameDefinition& definition);
+    const FrameDefinition& definitionOf(const std::string& name) const { return definitions.at(name); }
+
     /// The transform a recipe function asks the registry for.
     static geomutil::Transform<double> toFrame(const std::string& frame, bool positions);
     static geomutil::Transform<double> fromFrame(const std::string& frame);
@@ -102,6 +134,9 @@ protected:
     static std::vector<Complex> complexSamples(std::size_t n, int seed);
 
     geomutil::ReferenceFrameDB<double>* frames = nullptr;
+
+private:
+    std::map<std::string, FrameDefinition> definitions;
 };
 
 }  // namespace recipes_test

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <functional>
 #include <stdexcept>
+#include <type_traits>
 
 namespace recipes_test {
 namespace {
@@ -53,24 +54,35 @@ protected:
         Database().find<RecipeFunction>(zone + "/recipe/" + array)(zone, array);
     }
 
-    /// Expected elements of a variant, mapped in the test with the transform.
-    static void expectComputed(const Variant& v) {
+    /// A variant's elements: bit for bit those of the transform's own members,
+    /// and, worked out from the frame's matrix and origin alone, turned the
+    /// right way with the offset where positions need it.
+    void expectComputed(const Variant& v) const {
+        if (v.kind == Kind::complexVectors)
+            expectElements<Complex>(v);
+        else
+            expectElements<Real>(v);
+    }
+
+    template <class E>
+    void expectElements(const Variant& v) const {
         const std::string frame = "rotor";
-        const std::string source = std::string(v.zone) + "/" + v.source;
-        const geomutil::Transform<double> t =
-            v.direction == Direction::toFrame ? toFrame(frame, v.kind == Kind::positions) : fromFrame(frame);
-        const std::uint64_t n = size(v.zone);
-        switch (v.kind) {
-        case Kind::positions:
-            EXPECT_TRUE(sameBits(mappedPositions(t, stored<Real>(source)), computed<Real>(v.zone, v.array, n)));
-            break;
-        case Kind::vectors:
-            EXPECT_TRUE(sameBits(mappedVectors(t, stored<Real>(source)), computed<Real>(v.zone, v.array, n)));
-            break;
-        case Kind::complexVectors:
-            EXPECT_TRUE(sameBits(mappedVectors(t, stored<Complex>(source)), computed<Complex>(v.zone, v.array, n)));
-            break;
+        const bool positions = v.kind == Kind::positions;
+        const bool toward = v.direction == Direction::toFrame;
+        const std::vector<E> source = stored<E>(std::string(v.zone) + "/" + v.source);
+        const std::vector<E> actual = computed<E>(v.zone, v.array, size(v.zone));
+
+        const geomutil::Transform<double> t = toward ? toFrame(frame, positions) : fromFrame(frame);
+        std::vector<E> members = mappedVectors(t, source);
+        if constexpr (std::is_same_v<E, Real>) {
+            if (positions) members = mappedPositions(t, source);
         }
+        EXPECT_TRUE(sameBits(members, actual));
+
+        const Mapping mapping = positions ? Mapping::positionsToFrame
+                                : toward  ? Mapping::vectorsToFrame
+                                          : Mapping::vectorsFromFrame;
+        EXPECT_TRUE(mappedAsDefined(definitionOf(frame), mapping, source, actual));
     }
 
     static void declareMesh() {
