@@ -35,18 +35,20 @@ private:
 
 // The function stored at `path`; a null pointer is refused with
 // Database::NotFound ("<what> is null: " + path) rather than called.
-RecipeFunction storedFunction(Database& db, const std::string& path, const char* what) {
-    const RecipeFunction f = db.find<RecipeFunction>(path);
+RecipeFunction storedFunction(Database& db, const std::string& path, const char* what,
+                              const ComputedElement& element) {
+    const RecipeFunction f = element.function(db, path);
     if (!f) throw Database::NotFound(db.cwd(), std::string(what) + " is null: " + path);
     return f;
 }
 
 // Runs the recipe at `recipe` for the array at `p`. `valid` stays false
 // when it fails, so that the purge of the failing read removes the array.
-void runRecipe(Database& db, Database::GenericArray& item, Database::Path& p, const Database::Path& recipe) {
+void runRecipe(Database& db, Database::GenericArray& item, Database::Path& p, const Database::Path& recipe,
+               const ComputedElement& element) {
     item.valid = false;
     ArrayTracer::clear(p);
-    storedFunction(db, recipe.full, "recipe function")(p.dir, p.name);
+    storedFunction(db, recipe.full, "recipe function", element)(p.dir, p.name);
     item.valid = true;
 }
 
@@ -63,7 +65,7 @@ Database::GenericArray* readExisting(Database& db, Database::Path& p, Database::
     if (!tracer.recursive() && item.valid && db.exists(r)) {
         const std::uint64_t s = item.stamp;
         if (db.stamp(r) > s || ArrayTracer::stale(p, s, 0)) {
-            runRecipe(db, item, p, r);
+            runRecipe(db, item, p, r, element);
             return h.release();
         }
     }
@@ -80,13 +82,13 @@ Database::GenericArray* create(Database& db, Database::Path& p, Database::Path& 
     if (db.exists(r)) {
         item.valid = false;
         ArrayScavenger::insert(p.full);
-        runRecipe(db, item, p, r);
+        runRecipe(db, item, p, r, element);
         return h.release();
     }
     const std::string initFcnDir = p.dir + "/init-fcn";
     if (db.exists(initFcnDir, p.name)) {
         item.valid = false;
-        storedFunction(db, initFcnDir + "/" + p.name, "init function")(p.dir, p.name);
+        storedFunction(db, initFcnDir + "/" + p.name, "init function", element)(p.dir, p.name);
         // Cleared after the call: what an init function reads never makes
         // the array out of date.
         ArrayTracer::clear(p);

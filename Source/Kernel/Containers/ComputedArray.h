@@ -63,7 +63,18 @@ struct ComputedElement {
     void (*fill)(Database& db, Database::GenericArray& array, const std::string& initPath);
     /// Bytes one element takes, for the memory limit.
     std::uint64_t elementSize;
+    /// find<RecipeFunction> of the recipe or init function at `path`. Not
+    /// typed by the element, but read on this side too, so that the kernel
+    /// never instantiates Database::Data<RecipeFunction>: where it did (in
+    /// sanitizer builds, say) that class's type information would be
+    /// exported with the kernel's own classes.
+    RecipeFunction (*function)(Database& db, const std::string& path);
 };
+
+/// ComputedElement::function.
+inline RecipeFunction findStoredFunction(Database& db, const std::string& path) {
+    return db.find<RecipeFunction>(path);
+}
 
 /// The typed operations of getComputedArray<E>.
 template <class E>
@@ -92,7 +103,7 @@ struct ComputedElementOf {
     }
 
     /// The table handed to the evaluator.
-    static constexpr ComputedElement operations{&find, &get, &fill, DataArray<E>::elementSize};
+    static constexpr ComputedElement operations{&find, &get, &fill, DataArray<E>::elementSize, &findStoredFunction};
 };
 
 /// The evaluation behind getComputedArray<E> (see it below), for the element
