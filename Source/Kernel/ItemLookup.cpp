@@ -6,7 +6,6 @@
 
 #include <Kernel/Directory.h>
 #include <Kernel/GenericData.h>
-#include <Kernel/Link.h>
 #include <Kernel/Table.h>
 #include <Kernel/Containers/DatabaseErrors.h>
 

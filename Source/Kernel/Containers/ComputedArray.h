@@ -26,7 +26,12 @@
 // depend on them.
 #pragma once
 
+// The bookkeeping that the reads' contract names (the memory limit, the
+// purge, the recursive-read error) comes with this header, as it always did.
+#include <Kernel/ArrayScavenger.h>
 #include <Kernel/ArrayTracer.h>
+#include <Kernel/MemoryManagement.h>
+
 #include <Kernel/Export.h>
 #include <Kernel/Containers/ArrayHandle.h>
 #include <Kernel/Containers/DataArray.h>
