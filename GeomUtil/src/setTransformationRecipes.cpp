@@ -12,8 +12,8 @@
 #include "FrameVariableMetadata.h"
 #include "RecipeFunctions.h"
 
-#include <Kernel/Containers/ComputedArray.h>
 #include <Kernel/Containers/Lookup.h>
+#include <Kernel/Containers/RecipeFunction.h>
 #include <Kernel/Database.h>
 #include <Kernel/TracerAndProfiler.h>
 

@@ -10,12 +10,10 @@
 // dependencies whose own verdicts went out of date.
 #include <Kernel/ArrayTracer.h>
 
-#include <Kernel/Containers/ComputedArray.h>
 #include <Kernel/Directory.h>
 #include <Kernel/GenericData.h>
 #include <Kernel/Table.h>
 #include <Kernel/internal/ArrayBookkeeping.h>
-#include <Kernel/internal/TableLookup.h>
 
 #include <algorithm>
 #include <cassert>

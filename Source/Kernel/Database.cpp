@@ -1,11 +1,9 @@
 // The store: the root, the item table, handles, paths and host operations.
 #include <Kernel/Database.h>
-#include <Kernel/internal/TableLookup.h>
 #include <Kernel/Directory.h>
 #include <Kernel/Link.h>
 #include <Kernel/Table.h>
 #include <Kernel/Containers/DatabaseErrors.h>
-#include <Kernel/Containers/Lookup.h>
 
 #include <memory>
 #include <ostream>
@@ -67,16 +65,25 @@ namespace {
 
 Database::Directory* walkDir(Database::Directory* start, std::string_view path, int& hops);
 
-// Follows `item` while it is a link; `dir` is the directory that holds it
-// and becomes the one holding the result. Null when a target is missing or
-// the hop budget is spent.
-Database::GenericData* followLinks(Database::Directory*& dir, Database::GenericData* item, int& hops) {
+// Follows `item` while it is a link: the one place where links are followed.
+// `dir` and `name` name the place of `item` (the directory that holds it and
+// its name there) and become the place of the result. When a target is
+// missing they name the target's place and the result is null; `dir` is null
+// when that directory is missing, or when the hop budget is spent (a cycle,
+// or a chain too long to tell from one). `name` may come to view a link's
+// target text: it stays valid while the store is not changed.
+Database::GenericData* followLinks(Database::Directory*& dir, std::string_view& name, Database::GenericData* item,
+                                   int& hops) {
     while (item != nullptr && item->asLink() != nullptr) {
-        if (++hops > maxLinkHops) return nullptr;
+        if (++hops > maxLinkHops) {
+            dir = nullptr;
+            return nullptr;
+        }
         const std::string& target = item->asLink()->target();
         dir = walkDir(dir, dirPart(target), hops);
+        name = namePart(target);
         if (dir == nullptr) return nullptr;
-        item = dir->entry(namePart(target));
+        item = dir->entry(name);
     }
     return item;
 }
@@ -92,7 +99,8 @@ Database::Directory* walkDir(Database::Directory* start, std::string_view path, 
         begin = end + 1;
         if (component.empty() || component == ".") continue;
         Database::Directory* holder = dir;
-        Database::GenericData* item = followLinks(holder, dir->entry(component), hops);
+        std::string_view name = component;
+        Database::GenericData* item = followLinks(holder, name, dir->entry(component), hops);
         dir = item != nullptr ? item->asDirectory() : nullptr;
     }
     return dir != nullptr && dir->attached() ? dir : nullptr;
@@ -153,35 +161,13 @@ Database::Directory* Database::findDir(const std::string& path) const {
 Database::GenericData* Database::findData(Directory*& dir, std::string& name, bool followLinks) const {
     if (dir == nullptr) return nullptr;
     GenericData* item = dir->entry(name);
+    if (!followLinks || item == nullptr || item->asLink() == nullptr) return item;
     int hops = 0;
-    while (followLinks && item != nullptr && item->asLink() != nullptr) {
-        if (++hops > maxLinkHops) {
-            dir = nullptr;
-            return nullptr;
-        }
-        const std::string target = item->asLink()->target();
-        Directory* targetDir = walkDir(dir, dirPart(target), hops);
-        name = namePart(target);
-        dir = hops > maxLinkHops ? nullptr : targetDir;
-        if (dir == nullptr) return nullptr;
-        item = dir->entry(name);
-    }
+    std::string_view place = name;
+    item = ::followLinks(dir, place, item, hops);
+    std::string targetName(place);  // a view of a link's target, copied before `name` changes
+    name = std::move(targetName);
     return item;
-}
-
-Database::GenericData* Database::locate(const std::string& path, bool followLinks) const {
-    GenericData* item = tableSearch(path);
-    if (item != nullptr && (!followLinks || item->asLink() == nullptr)) return item;
-    if (item == nullptr) {
-        // Most misses are settled by the table, without the walk's copies.
-        bool sure = false;
-        GenericData* found = kernel::internal::tableLookup(path, sure);
-        if (sure) return found;
-    }
-    std::string dirName, name;
-    split(path, dirName, name);
-    Directory* dir = findDir(dirName);
-    return findData(dir, name, followLinks);
 }
 
 void Database::directPath(const std::string& dir, const std::string& name, Path& path) const {
@@ -266,7 +252,8 @@ void Database::makeDirAndParents(const std::string& path) const {
             continue;
         }
         Directory* holder = dir;
-        GenericData* target = followLinks(holder, item, hops);
+        std::string_view name = component;
+        GenericData* target = followLinks(holder, name, item, hops);
         if (target == nullptr || target->asDirectory() == nullptr)
             throw WrongType(cwd(), "makeDirAndParents: " + path + ", found: " +
                                        (target != nullptr ? target->typeName() : item->typeName()));

@@ -201,17 +201,17 @@ private:
     /// What the lookup was asked for; it decides the texts of the errors.
     enum class LookupKind { findData, findArray, get };
 
-    /// The two table searches of the lookup: the path as given, then the
-    /// current directory's key followed by the path (defined in Lookup.h).
+    /// The two table searches of every lookup: the path as given, then the
+    /// current directory's key followed by the path (Kernel/ItemLookup.h).
     inline GenericData* tableSearch(const std::string& path) const noexcept;
     /// The item of type `typeName` at `path` by the table searches, else by
-    /// resolve() (defined in Lookup.h).
+    /// resolve() (Kernel/ItemLookup.h).
     inline GenericData* lookup(const std::string& path, const char* typeName, LookupKind kind, Directory*& dir,
                                std::string& name) const;
     /// The rest of the lookup when the table gave nothing (`found` null) or
     /// an item of another type: the directory walk, link following and the
     /// errors. Returns an item of type `typeName`, or for `get` null with
-    /// `dir` and `name` naming where to create it.
+    /// `dir` and `name` naming where to create it (ItemLookup.cpp).
     GenericData* resolve(const std::string& path, const char* typeName, LookupKind kind, GenericData* found,
                          Directory*& dir, std::string& name) const;
     /// Enters the item `get` has just built; on failure the caller still owns it.

@@ -8,6 +8,7 @@
 #include <Kernel/Diagnostics.h>
 #include <Kernel/Directory.h>
 #include <Kernel/GenericData.h>
+#include <Kernel/ItemLookup.h>
 #include <Kernel/Link.h>
 #include <Kernel/MemoryManagement.h>
 #include <Kernel/Table.h>
@@ -18,4 +19,5 @@
 #include <Kernel/Containers/DataItem.h>
 #include <Kernel/Containers/DatabaseErrors.h>
 #include <Kernel/Containers/Lookup.h>
+#include <Kernel/Containers/RecipeFunction.h>
 #include <Kernel/Containers/TypeName.h>

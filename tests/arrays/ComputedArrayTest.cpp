@@ -3,8 +3,6 @@
 // by failing reads.
 #include "ArrayTestSupport.h"
 
-#include <Kernel/internal/TableLookup.h>
-
 #include <stdexcept>
 
 namespace arraytest {
@@ -362,35 +360,6 @@ TEST_F(ComputedArrayTest, SelfReadUnderAnotherSpellingRaises) {
     recipe("x", [](const std::string&, const std::string& name) { getComputedArray<Real>("/zone/.", name, 0, false); });
     EXPECT_THROW(read("x"), ArrayTracer::RecursiveDependency);
     EXPECT_FALSE(exists("x"));
-}
-
-// The table-only lookup must either answer as the kernel's walk would or
-// say that it cannot. It once looked only at the first component for links,
-// so a path through a deeper link ("/zone/up/x") was reported missing.
-TEST_F(ComputedArrayTest, TableLookupAnswersOnlyWhatTheTableSettles) {
-    source("x", 1);
-    db.makeLink("/linked", "/zone");
-    db.makeLink("/zone/alias", "x");
-    db.makeLink("/zone/up", "/zone");
-    struct Case {
-        const char* path;
-        bool sure;
-        bool found;
-    };
-    for (const Case c : {Case{"/zone/x", true, true}, Case{"/zone", true, true}, Case{"/zone/missing", true, false},
-                         Case{"/nowhere/at/all", true, false}, Case{"/zone/x/below", true, false},
-                         Case{"/linked/x", false, false}, Case{"/zone/up/x", false, false},
-                         Case{"/zone/up/missing", false, false}, Case{"/zone/alias", false, false},
-                         Case{"/zone//x", false, false}, Case{"/zone/./x", false, false}, Case{"zone/x", false, false}}) {
-        SCOPED_TRACE(c.path);
-        bool sure = !c.sure;
-        const Database::GenericData* item = kernel::internal::tableLookup(c.path, sure);
-        EXPECT_EQ(sure, c.sure);
-        EXPECT_EQ(item != nullptr, c.found);
-        if (sure) {
-            EXPECT_EQ(item != nullptr, db.exists(c.path));
-        }
-    }
 }
 
 // Reads through a linked directory find the recipe at the target, whether

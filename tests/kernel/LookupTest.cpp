@@ -247,6 +247,35 @@ void fillCentroids(const std::string&, const std::string&) {}
 
 // A host builds a mesh-like tree, reads everything back by absolute and
 // relative paths, and tears it down; ASan checks that nothing leaks.
+// The table-only lookup must either answer as the kernel's walk would or
+// say that it cannot. It once looked only at the first component for links,
+// so a path through a deeper link ("/z/ld/s") was reported missing.
+TEST_F(Lookup, TableLookupAnswersOnlyWhatTheTableSettles) {
+    db.makeLink("/linked", "/z");
+    struct Case {
+        const char* path;
+        bool sure;    // the table alone settles it
+        bool found;   // the table gives an item
+        bool walked;  // the directory walk, links followed, finds an item
+    };
+    for (const Case c : {Case{"/z/s", true, true, true}, Case{"/z", true, true, true},
+                         Case{"/z/missing", true, false, false}, Case{"/nowhere/at/all", true, false, false},
+                         Case{"/z/s/below", true, false, false}, Case{"/linked/s", false, false, true},
+                         Case{"/z/ld/s", false, false, true}, Case{"/z/ld/missing", false, false, false},
+                         Case{"/z/l", false, false, true}, Case{"/z//s", false, false, true},
+                         Case{"/z/./s", false, false, true}, Case{"z/s", false, false, true}}) {
+        SCOPED_TRACE(c.path);
+        bool sure = !c.sure;
+        const Database::GenericData* item = kernel::internal::tableLookup(c.path, sure);
+        EXPECT_EQ(sure, c.sure);
+        EXPECT_EQ(item != nullptr, c.found);
+        std::string dir, name;
+        Database::split(c.path, dir, name);
+        Database::Directory* where = db.findDir(dir);
+        EXPECT_EQ(db.findData(where, name, true) != nullptr, c.walked);
+    }
+}
+
 TEST_F(Lookup, MeshLikeTree) {
     Database::clear();
     Database host;

@@ -18,9 +18,9 @@ TEST(TableHash, SignedBytesTimesThirtyOne) {
     EXPECT_EQ(TableCore::hash("c", TableCore::hash("ab")), TableCore::hash("abc"));
 }
 
-// The hash takes four bytes a step; it must equal the byte-wise definition
-// for every length and for bytes of either sign.
-TEST(TableHash, FourBytesAStepEqualsTheByteWiseSum) {
+// The hash takes eight bytes a step, then four, then one; it must equal the
+// byte-wise definition for every length and for bytes of either sign.
+TEST(TableHash, EightBytesAStepEqualsTheByteWiseSum) {
     std::string key;
     for (int i = 0; i < 40; ++i) {
         std::uint64_t expected = 0;

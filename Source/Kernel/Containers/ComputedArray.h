@@ -17,134 +17,106 @@
 // computed arrays; reading its own array raises
 // ArrayTracer::RecursiveDependency instead of recomputing it again.
 //
-// A header template because its element types live outside the kernel;
-// hosts use it with Vector<double,3> and Vector<std::complex<double>,3>.
+// The evaluation itself (the freshness test, the recipe and init dispatch,
+// creation under the memory limit and the purge on failure) is compiled once
+// in the kernel (ComputedArray.cpp) over untyped array items. This header is
+// its typed shell: the element types live outside the kernel (hosts use
+// Vector<double,3> and Vector<std::complex<double>,3>), and only the typed
+// find and get of the array, the init-value fill and the element size
+// depend on them.
 #pragma once
 
+// The bookkeeping that the reads' contract names (the memory limit, the
+// purge, the recursive-read error) comes with this header, as it always did.
 #include <Kernel/ArrayScavenger.h>
 #include <Kernel/ArrayTracer.h>
-#include <Kernel/Containers/Lookup.h>
 #include <Kernel/MemoryManagement.h>
-#include <Kernel/Table.h>
+
+#include <Kernel/Export.h>
+#include <Kernel/Containers/ArrayHandle.h>
+#include <Kernel/Containers/DataArray.h>
+#include <Kernel/Containers/Lookup.h>
+#include <Kernel/Containers/RecipeFunction.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <limits>
-#include <new>
 #include <string>
-#include <string_view>
-
-/// A recipe or init function: called with the directory that holds the array
-/// and the array's name.
-using RecipeFunction = void (*)(const std::string&, const std::string&);
+#include <utility>
 
 namespace kernel::internal {
 
-/// The function stored at `path`; a null pointer is refused with
-/// Database::NotFound ("<what> is null: " + path) rather than called.
-inline RecipeFunction storedFunction(Database& db, const std::string& path, const char* what) {
-    const RecipeFunction f = db.find<RecipeFunction>(path);
-    if (!f) throw Database::NotFound(db.cwd(), std::string(what) + " is null: " + path);
-    return f;
-}
-
-/// n * perElement, or the largest value when the product does not fit.
+/// n * perElement, or the largest value when the product does not fit (the
+/// bytes the memory limit makes room for).
 constexpr std::uint64_t saturatingProduct(std::uint64_t n, std::uint64_t perElement) noexcept {
     return perElement != 0 && n > std::numeric_limits<std::uint64_t>::max() / perElement
                ? std::numeric_limits<std::uint64_t>::max()
                : n * perElement;
 }
 
-/// Runs the recipe at `recipe` for the array at `p`. `valid` stays false
-/// when it fails, so that the purge of the failing read removes the array.
-template <class Item>
-void runRecipe(Database& db, Item& item, Database::Path& p, const Database::Path& recipe) {
-    item.valid = false;
-    ArrayTracer::clear(p);
-    storedFunction(db, recipe.full, "recipe function")(p.dir, p.name);
-    item.valid = true;
+/// What the compiled evaluator needs of one element type: the typed
+/// operations on its array items, reached through plain function pointers.
+struct ComputedElement {
+    /// find of the array at `path` with at least `n` elements (any when 0);
+    /// returns the item with one reference added for the caller.
+    Database::GenericArray* (*find)(Database& db, const std::string& path, std::uint64_t n);
+    /// get of the array at `path` with exactly `n` elements, created holding
+    /// zeros when missing; returns the item with one reference added.
+    Database::GenericArray* (*get)(Database& db, const std::string& path, std::uint64_t n);
+    /// Writes the element value stored at `initPath` into every element of
+    /// `array`, index 0 upwards.
+    void (*fill)(Database& db, Database::GenericArray& array, const std::string& initPath);
+    /// Bytes one element takes, for the memory limit.
+    std::uint64_t elementSize;
+    /// find<RecipeFunction> of the recipe or init function at `path`. Not
+    /// typed by the element, but read on this side too, so that the kernel
+    /// never instantiates Database::Data<RecipeFunction>: where it did (in
+    /// sanitizer builds, say) that class's type information would be
+    /// exported with the kernel's own classes.
+    RecipeFunction (*function)(Database& db, const std::string& path);
+};
+
+/// ComputedElement::function.
+inline RecipeFunction findStoredFunction(Database& db, const std::string& path) {
+    return db.find<RecipeFunction>(path);
 }
 
+/// The typed operations of getComputedArray<E>.
 template <class E>
-using ComputedArrayHandle = ArrayHandle<Array<E, DataArray<E>>>;
+struct ComputedElementOf {
+    /// The stored array item of element type E.
+    using Item = Database::Array<Array<E, DataArray<E>>>;
 
-/// Existing array: served as it is when fresh, computed again when out of
-/// date, refused while its computation is under way.
-template <class E>
-ComputedArrayHandle<E> readExisting(Database& db, Database::Path& p, Database::Path& r, std::uint64_t n,
-                                    const ArrayTracer& tracer) {
-    ComputedArrayHandle<E> h = db.find<Array<E, DataArray<E>>>(p.full, n, true);
-    auto& item = *h.item;
-    // An array whose computation is under way (read again from inside it,
-    // under this spelling of its path or any other, which only the cleared
-    // flag tells) is never computed again: that would recurse without end.
-    // The validity check below refuses it.
-    if (!tracer.recursive() && item.valid && db.exists(r)) {
-        const std::uint64_t s = item.stamp;
-        if (db.stamp(r) > s || ArrayTracer::stale(p, s, 0)) {
-            runRecipe(db, item, p, r);
-            return h;
-        }
+    /// The handle's reference, handed over to the caller.
+    static Database::GenericArray* handOver(ArrayHandle<Array<E, DataArray<E>>>&& h) noexcept {
+        h.array = nullptr;
+        return std::exchange(h.item, nullptr);
     }
-    if (!item.valid) throw ArrayTracer::RecursiveDependency("Access of invalid array " + p.full);
-    return h;
-}
+    /// ComputedElement::find for E.
+    static Database::GenericArray* find(Database& db, const std::string& path, std::uint64_t n) {
+        return handOver(db.find<Array<E, DataArray<E>>>(path, n, true));
+    }
+    /// ComputedElement::get for E.
+    static Database::GenericArray* get(Database& db, const std::string& path, std::uint64_t n) {
+        return handOver(db.get<Array<E, DataArray<E>>>(path, n));
+    }
+    /// ComputedElement::fill for E.
+    static void fill(Database& db, Database::GenericArray& array, const std::string& initPath) {
+        const E v = db.find<E>(initPath);
+        Array<E, DataArray<E>>& elements = static_cast<Item&>(array).array;
+        std::fill(elements.begin(), elements.end(), v);
+    }
 
-/// One attempt at creating the array and filling it from its recipe, init
-/// function or init value.
-template <class E>
-ComputedArrayHandle<E> create(Database& db, Database::Path& p, Database::Path& r, std::uint64_t n, bool optional) {
-    ComputedArrayHandle<E> h = db.get<Array<E, DataArray<E>>>(p.full, n);
-    auto& item = *h.item;
-    if (db.exists(r)) {
-        item.valid = false;
-        ArrayScavenger::insert(p.full);
-        runRecipe(db, item, p, r);
-        return h;
-    }
-    const std::string initFcnDir = p.dir + "/init-fcn";
-    if (db.exists(initFcnDir, p.name)) {
-        item.valid = false;
-        storedFunction(db, initFcnDir + "/" + p.name, "init function")(p.dir, p.name);
-        // Cleared after the call: what an init function reads never makes
-        // the array out of date.
-        ArrayTracer::clear(p);
-        item.valid = true;
-        return h;
-    }
-    const std::string initDir = p.dir + "/init";
-    if (db.exists(initDir, p.name)) {
-        const E v = db.find<E>(initDir + "/" + p.name);
-        std::fill(h->begin(), h->end(), v);
-        return h;
-    }
-    if (optional) return h;
-    item.valid = false;
-    throw Database::NotFound(db.cwd(), "recipe function not found: " + p.dir + "/" + p.name);
-}
+    /// The table handed to the evaluator.
+    static constexpr ComputedElement operations{&find, &get, &fill, DataArray<E>::elementSize, &findStoredFunction};
+};
 
-/// Creation under the memory limit: room is made first, and an allocation
-/// failure is retried after releasing more, three attempts in all.
-template <class E>
-ComputedArrayHandle<E> createWithinLimit(Database& db, Database::Path& p, Database::Path& r, std::uint64_t n,
-                                         bool optional) {
-    const std::uint64_t needed = saturatingProduct(n, DataArray<E>::elementSize);
-    ArrayScavenger sc;
-    sc.limit(MemoryManagement::_memoryLimit, needed);
-    for (int attempt = 0;; ++attempt) {
-        try {
-            return create<E>(db, p, r, n, optional);
-        } catch (const std::bad_alloc& e) {
-            if (attempt == 0) {
-                sc.limit(db.memory("/"), needed);
-            } else if (attempt == 1) {
-                ArrayScavenger::purge();
-            } else {
-                throw e;  // a copy of the failure, as documented
-            }
-        }
-    }
-}
+/// The evaluation behind getComputedArray<E> (see it below), for the element
+/// type `element` describes; returns the array item with one reference that
+/// the caller takes over.
+KERNEL_API Database::GenericArray* getComputedArrayImpl(const std::string& directory, const std::string& name,
+                                                        std::uint64_t n, bool optional,
+                                                        const ComputedElement& element);
 
 }  // namespace kernel::internal
 
@@ -167,24 +139,7 @@ ComputedArrayHandle<E> createWithinLimit(Database& db, Database::Path& p, Databa
 template <class E>
 ArrayHandle<Array<E, DataArray<E>>> getComputedArray(const std::string& directory, const std::string& name,
                                                      std::uint64_t n, bool optional) {
-    Database db;
-    Database::Path p;
-    db.directPath(directory, name, p);
-    Database::Path r;
-    kernel::recipePath(p, r);
-    ArrayTracer tracer(p);
-    try {
-        if (db.exists(p))
-            return kernel::internal::readExisting<E>(db, p, r, n, tracer);
-        if (!MemoryManagement::_enableMemoryLimit) return kernel::internal::create<E>(db, p, r, n, optional);
-        return kernel::internal::createWithinLimit<E>(db, p, r, n, optional);
-    } catch (...) {
-        // The purge is clean-up: a failure in it must not replace the error
-        // being reported.
-        try {
-            ArrayScavenger::purgeInvalidArrays();
-        } catch (...) {
-        }
-        throw;
-    }
+    using Element = kernel::internal::ComputedElementOf<E>;
+    return ArrayHandle<Array<E, DataArray<E>>>(static_cast<typename Element::Item*>(
+        kernel::internal::getComputedArrayImpl(directory, name, n, optional, Element::operations)));
 }

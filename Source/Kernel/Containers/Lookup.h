@@ -1,10 +1,11 @@
 // Typed lookup: Database::find<T> and Database::get<T>.
 //
-// A path is first searched in the item table exactly as given, then as the
-// current directory's key followed by the path; both searches are inline
-// and allocate nothing. Only when they give nothing, or an item of another
-// type (a link, say), does the lookup call into the kernel for the
-// directory walk, link following, creation and the errors.
+// Thin typed shells over the untyped core Database::lookup (Kernel/
+// ItemLookup.h): the table searches are inline and allocate nothing; only
+// when they give nothing, or an item of another type (a link, say), does the
+// lookup call into the kernel for the directory walk, link following and the
+// errors. The shells add what depends on the type: its name, the element
+// count check of arrays, the reference of a handle and the item to create.
 //
 // find<T> / get<T> of a data item return a reference to its value, valid
 // while the item stays in its directory; they change no reference count.
@@ -12,39 +13,15 @@
 // reference. A failed lookup creates nothing and changes no count.
 #pragma once
 
-#include <Kernel/Directory.h>
-#include <Kernel/Table.h>
+#include <Kernel/ItemLookup.h>
 #include <Kernel/Containers/ArrayHandle.h>
 #include <Kernel/Containers/DataArray.h>
 #include <Kernel/Containers/DataItem.h>
 #include <Kernel/Containers/DatabaseErrors.h>
 #include <Kernel/Containers/TypeName.h>
 
-#include <cstring>
 #include <memory>
 #include <string>
-
-namespace kernel::internal {
-/// Whether `item` is of the type named `typeName`: same length, same bytes.
-inline bool hasType(Database::GenericData* item, const char* typeName) noexcept {
-    const char* own = item->typeName();
-    return own == typeName || std::strcmp(own, typeName) == 0;
-}
-}  // namespace kernel::internal
-
-inline Database::GenericData* Database::tableSearch(const std::string& path) const noexcept {
-    if (GenericData* item = _data.find(path)) return item;
-    // A removed current directory has no items any more, even if new ones
-    // have since been made under its old key.
-    return _cwd->attached() ? _data.find(_cwd->path(), path) : nullptr;
-}
-
-inline Database::GenericData* Database::lookup(const std::string& path, const char* typeName, LookupKind kind,
-                                              Directory*& dir, std::string& name) const {
-    GenericData* item = tableSearch(path);
-    if (item != nullptr && kernel::internal::hasType(item, typeName)) return item;
-    return resolve(path, typeName, kind, item, dir, name);
-}
 
 template <class T>
 T& Database::find(const std::string& path) {
