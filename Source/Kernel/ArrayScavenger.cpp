@@ -107,13 +107,18 @@ void ArrayScavenger::limit(std::uint64_t limit, std::uint64_t needed) {
 
 void ArrayScavenger::insert(const std::string& path) {
     Register& r = reg();
-    if (const auto found = r.index.find(path); found != r.index.end()) {
+    // Under the key the tracer knows it by, whatever the spelling: the
+    // register and the reads under way must agree on who is who.
+    const Database db;
+    std::string scratch;
+    const std::string& key = kernel::internal::identityKey(db, path, scratch);
+    if (const auto found = r.index.find(key); found != r.index.end()) {
         r.order.splice(r.order.end(), r.order, found->second);
         return;
     }
-    r.order.push_back(path);
+    r.order.push_back(key);
     try {
-        r.index.emplace(path, std::prev(r.order.end()));
+        r.index.emplace(key, std::prev(r.order.end()));
     } catch (...) {
         r.order.pop_back();
         throw;

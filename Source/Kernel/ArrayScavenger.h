@@ -30,8 +30,9 @@ public:
     /// registered arrays hold plus `needed` fit under `limit`, or no
     /// releasable one is left. The sum saturates instead of wrapping.
     void limit(std::uint64_t limit, std::uint64_t needed);
-    /// Registers the recipe-computed array at the absolute path `path`, or
-    /// makes it the youngest when it is registered already.
+    /// Registers the recipe-computed array at the absolute path `path` (any
+    /// spelling: it is registered under its key in the store), or makes it
+    /// the youngest when it is registered already.
     static void insert(const std::string& path);
     /// Releases every releasable registered array.
     static void purge();

@@ -1,13 +1,14 @@
 // Dependency records and the stack of reads under way.
 //
-// Every array that has been computed by a recipe has a record listing the
-// arrays its recipe read. A record also caches its last "current" verdict,
-// keyed by Database::_counter and by the number of entries of the item
-// table: every new stamp raises the counter and every removal shrinks the
-// table, so while neither has moved nothing below the record can have
-// changed. A fresh read in a steady store then costs one comparison, and
-// after a change one check per direct dependency plus the walks below the
-// dependencies whose own verdicts went out of date.
+// Every array that has been computed by a recipe has a record, under the
+// array's identity key, listing the arrays its recipe read: each as it was
+// spelled (what the recipe will read again) and under its identity key. A
+// record also caches its last "current" verdict, keyed by Database::_counter
+// and by the number of entries of the item table: every new stamp raises the
+// counter and every removal shrinks the table, so while neither has moved
+// nothing below the record can have changed. A fresh read in a steady store then costs one comparison,
+// and after a change one check per direct dependency plus the walks below
+// the dependencies whose own verdicts went out of date.
 #include <Kernel/ArrayTracer.h>
 
 #include <Kernel/Containers/ComputedArray.h>
@@ -25,9 +26,12 @@
 
 namespace {
 
+using kernel::internal::identityKey;
+
 struct Dependency {
-    Database::Path array;
-    Database::Path recipe;
+    Database::Path array;    // as the recipe spelled it
+    Database::Path recipe;   // its recipe, beside it as spelled
+    std::string key;         // identity key of the array
 };
 
 struct Record {
@@ -42,9 +46,9 @@ struct Record {
 };
 
 struct State {
-    std::unordered_map<std::string, Record> records;
-    std::vector<const Database::Path*> frames;  // reads under way, innermost last
-    std::size_t pruneAt = 64;                    // record count of the next prune
+    std::unordered_map<std::string, Record> records;   // by identity key
+    std::vector<const ArrayTracer*> frames;            // reads under way, innermost last
+    std::size_t pruneAt = 64;                          // record count of the next prune
 };
 
 State& state() {
@@ -64,13 +68,13 @@ void prune(State& st) {
     st.pruneAt = std::max<std::size_t>(64, 2 * st.records.size());
 }
 
-void record(State& st, const Database::Path& outer, const Database::Path& inner) {
+void record(State& st, const ArrayTracer& outer, const ArrayTracer& inner, const Database::Path& path) {
     if (st.records.size() >= st.pruneAt) prune(st);
-    Record& rec = st.records[outer.full];
+    Record& rec = st.records[outer.key()];
     for (const Dependency& d : rec.dependencies)
-        if (d.array.full == inner.full) return;
-    Dependency d{inner, {}};
-    kernel::recipePath(inner, d.recipe);
+        if (d.array.full == path.full) return;
+    Dependency d{path, {}, inner.key()};
+    kernel::recipePath(path, d.recipe);
     rec.dependencies.push_back(std::move(d));
     rec.fresh = false;
 }
@@ -78,19 +82,20 @@ void record(State& st, const Database::Path& outer, const Database::Path& inner)
 bool staleRecord(State& st, const Database& db, Record& rec, std::uint64_t stamp, int depth);
 
 // A dependency makes its dependent out of date when it is gone, newer than
-// the dependent, or out of date itself: its recipe newer than it, or one of
-// its own dependencies out of date. Only an array with a recipe can be out
-// of date itself; a plain or initialised array is what it is, whatever
-// record an earlier array of that path may have left.
+// the dependent, or out of date itself: its
+// recipe newer than it, or one of its own dependencies out of date. Only an
+// array with a recipe can be out of date itself; a plain or initialised
+// array is what it is, whatever record an earlier array of that path may
+// have left.
 bool outOfDate(State& st, const Database& db, Dependency& d, std::uint64_t stamp, int depth) {
-    const Database::GenericData* item = db.locate(d.array.full, false);
+    const Database::GenericData* item = db.locate(d.array.full, true);
     if (item == nullptr) return true;
     const std::uint64_t own = item->stamp;
     if (own > stamp) return true;
     const Database::GenericData* recipe = db.locate(d.recipe.full, false);
     if (recipe == nullptr) return false;
     if (recipe->stamp > own) return true;
-    const auto it = st.records.find(d.array.full);
+    const auto it = st.records.find(d.key);
     return it != st.records.end() && staleRecord(st, db, it->second, own, depth + 1);
 }
 
@@ -122,27 +127,29 @@ ArrayTracer::RecursiveDependency::RecursiveDependency(const std::string& text)
 
 const char* ArrayTracer::RecursiveDependency::what() const noexcept { return message.c_str(); }
 
-ArrayTracer::ArrayTracer(Database::Path& path) : _path(&path), _recursive(false) {
+ArrayTracer::ArrayTracer(Database::Path& path) : _path(&path), _recursive(false), _key(&path.full) {
+    const Database db;
+    _key = &identityKey(db, path.full, _ownKey);
     State& st = state();
     if (!st.frames.empty()) {
-        for (const Database::Path* f : st.frames)
-            if (f->full == path.full) _recursive = true;
+        for (const ArrayTracer* f : st.frames)
+            if (f->key() == key()) _recursive = true;
         // A nested read happens inside the outer array's recipe or init
         // function: what it reads is what the outer array is computed from.
-        const Database::Path& outer = *st.frames.back();
-        if (outer.full != path.full) record(st, outer, path);
+        const ArrayTracer& outer = *st.frames.back();
+        if (outer.key() != key()) record(st, outer, *this, path);
     }
     if (st.frames.capacity() == 0) st.frames.reserve(16);
-    st.frames.push_back(&path);
+    st.frames.push_back(this);
 }
 
 ArrayTracer::~ArrayTracer() {
     // Scoped objects end in reverse order, so this is the innermost frame;
     // the search only keeps the stack whole should that ever be broken.
-    std::vector<const Database::Path*>& frames = state().frames;
-    assert(!frames.empty() && frames.back() == _path);
+    std::vector<const ArrayTracer*>& frames = state().frames;
+    assert(!frames.empty() && frames.back() == this);
     for (auto it = frames.end(); it != frames.begin();)
-        if (*--it == _path) {
+        if (*--it == this) {
             frames.erase(it);
             break;
         }
@@ -150,15 +157,18 @@ ArrayTracer::~ArrayTracer() {
 
 bool ArrayTracer::stale(Database::Path& path, std::uint64_t stamp, int depth) {
     State& st = state();
-    const auto it = st.records.find(path.full);
-    if (it == st.records.end()) return false;
     const Database db;
+    std::string scratch;
+    const auto it = st.records.find(identityKey(db, path.full, scratch));
+    if (it == st.records.end()) return false;
     return staleRecord(st, db, it->second, stamp, depth);
 }
 
 void ArrayTracer::clear(Database::Path& path) {
     State& st = state();
-    const auto it = st.records.find(path.full);
+    const Database db;
+    std::string scratch;
+    const auto it = st.records.find(identityKey(db, path.full, scratch));
     if (it == st.records.end()) return;
     it->second.dependencies.clear();
     it->second.fresh = false;
@@ -167,7 +177,9 @@ void ArrayTracer::clear(Database::Path& path) {
 std::vector<std::string> ArrayTracer::dependencies(const std::string& path) {
     std::vector<std::string> out;
     const State& st = state();
-    const auto it = st.records.find(path);
+    const Database db;
+    std::string scratch;
+    const auto it = st.records.find(identityKey(db, path, scratch));
     if (it != st.records.end())
         for (const Dependency& d : it->second.dependencies) out.push_back(d.array.full);
     return out;
@@ -175,7 +187,7 @@ std::vector<std::string> ArrayTracer::dependencies(const std::string& path) {
 
 std::vector<std::string> ArrayTracer::evaluating() {
     std::vector<std::string> out;
-    for (const Database::Path* f : state().frames) out.push_back(f->full);
+    for (const ArrayTracer* f : state().frames) out.push_back(f->_path->full);
     return out;
 }
 
@@ -184,7 +196,7 @@ std::string ArrayTracer::checkInvariants() {
         if (rec.visiting) return "record of " + path + " left marked as visited";
         for (std::size_t i = 0; i < rec.dependencies.size(); ++i) {
             const std::string& dep = rec.dependencies[i].array.full;
-            if (dep == path) return "record of " + path + " lists itself";
+            if (rec.dependencies[i].key == path) return "record of " + path + " lists itself as " + dep;
             for (std::size_t j = 0; j < i; ++j)
                 if (rec.dependencies[j].array.full == dep) return "record of " + path + " lists " + dep + " twice";
         }
@@ -199,10 +211,30 @@ bool computationUnderWay(const std::string& full) noexcept {
     // The innermost read is the one asking; every read enclosing it is
     // inside its array's recipe or init function.
     for (std::size_t i = 0; i + 1 < st.frames.size(); ++i)
-        if (st.frames[i]->full == full) return true;
+        if (st.frames[i]->key() == full) return true;
     return false;
 }
 
 void forgetArray(const std::string& full) noexcept { state().records.erase(full); }
+
+const std::string& identityKey(const Database& db, const std::string& path, std::string& scratch) {
+    bool sure = false;
+    tableLookup(path, sure);
+    if (sure) return path;  // in key form, no link on the way: the key itself
+    std::string dirName, name;
+    Database::split(path, dirName, name);
+    Database::Directory* dir = db.findDir(dirName);
+    Database::GenericData* item = db.findData(dir, name, true);
+    if (Database::Directory* found = item != nullptr ? item->asDirectory() : nullptr) {
+        // A directory stands in the table under its key without the final "/".
+        const Database::Key& own = found->path();
+        scratch.assign(own, 0, own.size() > 1 ? own.size() - 1 : own.size());
+    } else if (dir != nullptr) {
+        scratch.assign(dir->path()).append(name);
+    } else {
+        scratch.assign(path);  // nowhere to stand: the spelling is all there is
+    }
+    return scratch;
+}
 
 }  // namespace kernel::internal
