@@ -2,11 +2,12 @@
 //
 // Every array that has been computed by a recipe has a record, under the
 // array's identity key, listing the arrays its recipe read: each as it was
-// spelled (what the recipe will read again) and under its identity key. A
-// record also caches its last "current" verdict, keyed by Database::_counter
-// and by the number of entries of the item table: every new stamp raises the
-// counter and every removal shrinks the table, so while neither has moved
-// nothing below the record can have changed. A fresh read in a steady store then costs one comparison,
+// spelled (what the recipe will read again), under its identity key, and
+// with the very item that was read. A record also caches its last "current"
+// verdict, keyed by Database::_counter and by the item table's generation:
+// every new stamp raises the counter and every insertion or removal raises
+// the generation, so while neither has moved nothing below the record can
+// have changed. A fresh read in a steady store then costs one comparison,
 // and after a change one check per direct dependency plus the walks below
 // the dependencies whose own verdicts went out of date.
 #include <Kernel/ArrayTracer.h>
@@ -26,21 +27,24 @@
 
 namespace {
 
+using kernel::internal::identityAt;
 using kernel::internal::identityKey;
+using kernel::internal::ItemIdentity;
 
 struct Dependency {
     Database::Path array;    // as the recipe spelled it
     Database::Path recipe;   // its recipe, beside it as spelled
     std::string key;         // identity key of the array
+    ItemIdentity read;       // the item read; empty until that read ended
 };
 
 struct Record {
     std::vector<Dependency> dependencies;
     // Cached verdict: current at freshStamp while Database::_counter equals
-    // freshCounter and the item table holds freshEntries entries.
+    // freshCounter and the item table's generation is freshGeneration.
     bool fresh = false;
     std::uint64_t freshCounter = 0;
-    std::uint64_t freshEntries = 0;
+    std::uint64_t freshGeneration = 0;
     std::uint64_t freshStamp = 0;
     bool visiting = false;  // on the walk's path: a second visit is a cycle
 };
@@ -73,7 +77,7 @@ void record(State& st, const ArrayTracer& outer, const ArrayTracer& inner, const
     Record& rec = st.records[outer.key()];
     for (const Dependency& d : rec.dependencies)
         if (d.array.full == path.full) return;
-    Dependency d{path, {}, inner.key()};
+    Dependency d{path, {}, inner.key(), {}};
     kernel::recipePath(path, d.recipe);
     rec.dependencies.push_back(std::move(d));
     rec.fresh = false;
@@ -81,8 +85,8 @@ void record(State& st, const ArrayTracer& outer, const ArrayTracer& inner, const
 
 bool staleRecord(State& st, const Database& db, Record& rec, std::uint64_t stamp, int depth);
 
-// A dependency makes its dependent out of date when it is gone, newer than
-// the dependent, or out of date itself: its
+// A dependency makes its dependent out of date when it is gone, another item
+// than the one read, newer than the dependent, or out of date itself: its
 // recipe newer than it, or one of its own dependencies out of date. Only an
 // array with a recipe can be out of date itself; a plain or initialised
 // array is what it is, whatever record an earlier array of that path may
@@ -90,6 +94,8 @@ bool staleRecord(State& st, const Database& db, Record& rec, std::uint64_t stamp
 bool outOfDate(State& st, const Database& db, Dependency& d, std::uint64_t stamp, int depth) {
     const Database::GenericData* item = db.locate(d.array.full, true);
     if (item == nullptr) return true;
+    const ItemIdentity now = identityAt(d.key);
+    if (now.item != item || now != d.read) return true;
     const std::uint64_t own = item->stamp;
     if (own > stamp) return true;
     const Database::GenericData* recipe = db.locate(d.recipe.full, false);
@@ -101,7 +107,7 @@ bool outOfDate(State& st, const Database& db, Dependency& d, std::uint64_t stamp
 
 bool staleRecord(State& st, const Database& db, Record& rec, std::uint64_t stamp, int depth) {
     if (rec.visiting) return false;  // a cycle: the walk that entered it first decides
-    if (rec.fresh && rec.freshCounter == Database::_counter && rec.freshEntries == Database::_data.size() &&
+    if (rec.fresh && rec.freshCounter == Database::_counter && rec.freshGeneration == Database::_data.generation() &&
         rec.freshStamp == stamp)
         return false;
     rec.visiting = true;
@@ -114,7 +120,7 @@ bool staleRecord(State& st, const Database& db, Record& rec, std::uint64_t stamp
     if (!result) {
         rec.fresh = true;
         rec.freshCounter = Database::_counter;
-        rec.freshEntries = Database::_data.size();
+        rec.freshGeneration = Database::_data.generation();
         rec.freshStamp = stamp;
     }
     return result;
@@ -146,10 +152,16 @@ ArrayTracer::ArrayTracer(Database::Path& path) : _path(&path), _recursive(false)
 ArrayTracer::~ArrayTracer() {
     // Scoped objects end in reverse order, so this is the innermost frame;
     // the search only keeps the stack whole should that ever be broken.
-    std::vector<const ArrayTracer*>& frames = state().frames;
+    State& st = state();
+    std::vector<const ArrayTracer*>& frames = st.frames;
     assert(!frames.empty() && frames.back() == this);
     for (auto it = frames.end(); it != frames.begin();)
         if (*--it == this) {
+            // The read is over: note which item the enclosing array has read.
+            if (it != frames.begin())
+                if (const auto rec = st.records.find((*std::prev(it))->key()); rec != st.records.end())
+                    for (Dependency& d : rec->second.dependencies)
+                        if (d.array.full == _path->full) d.read = identityAt(d.key);
             frames.erase(it);
             break;
         }
@@ -235,6 +247,12 @@ const std::string& identityKey(const Database& db, const std::string& path, std:
         scratch.assign(path);  // nowhere to stand: the spelling is all there is
     }
     return scratch;
+}
+
+ItemIdentity identityAt(const std::string& key) noexcept {
+    const TableNode* node = Database::_data.search(key);
+    return node != nullptr ? ItemIdentity{static_cast<const Database::GenericData*>(node->item), node->generation}
+                           : ItemIdentity{};
 }
 
 }  // namespace kernel::internal

@@ -9,7 +9,9 @@
 //
 // Records are kept by the array's identity, not by the caller's spelling of
 // its path: "/z/x", "/z//x", "/z/./x" and the same name through a link to
-// "/z" reach one record.
+// "/z" reach one record. A dependency remembers which item it read (the
+// very insertion of it in the store), so that an item put in its place,
+// however old its stamp, makes the dependent out of date.
 //
 // Shared process state without locks: evaluate arrays from one thread at a
 // time.
@@ -36,8 +38,9 @@ public:
 
     /// Marks the array at `path` as under evaluation for the object's life and,
     /// when this read is nested in another one, records `path` as a dependency
-    /// of the outer array. `path` must outlive the tracer; tracers end in the
-    /// reverse order of their construction.
+    /// of the outer array (which item it read is taken when the tracer ends).
+    /// `path` must outlive the tracer; tracers end in the reverse order of
+    /// their construction.
     explicit ArrayTracer(Database::Path& path);
     ArrayTracer(const ArrayTracer&) = delete;
     ArrayTracer& operator=(const ArrayTracer&) = delete;
@@ -52,11 +55,11 @@ public:
     const std::string& key() const noexcept { return *_key; }
 
     /// Whether the array at `path` (any spelling), last computed at `stamp`,
-    /// is out of date: one of its recorded dependencies has been removed,
-    /// carries a stamp newer than `stamp`, has a recipe newer than
+    /// is out of date: one of its recorded dependencies has been removed or
+    /// replaced by another item (however old its stamp), carries a stamp newer than `stamp`, has a recipe newer than
     /// itself, or is itself out of date. `depth` is 0 for the outermost call.
     /// Dependency cycles end the walk. Verdicts are cached until a stamp is
-    /// drawn or an item removed:
+    /// drawn or an item inserted or removed:
     /// a repeated check in an unchanged store costs one comparison, and one
     /// after a change one check per direct dependency (plus the walks below
     /// those whose own cached verdicts went out of date). Allocates nothing

@@ -2,6 +2,7 @@
 // the recursive-read error type.
 #include "ArrayTestSupport.h"
 
+#include <memory>
 #include <ostream>
 
 namespace arraytest {
@@ -164,6 +165,27 @@ TEST_P(SpellingTest, RegressionStaleArrayUnderAnotherSpelling) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllPairs, SpellingTest, ::testing::ValuesIn(spellingPairs()));
+
+// The freshness shortcut was keyed on the stamp counter and the item count,
+// and dependencies were judged by their stamps alone: a dependency removed
+// and replaced by an item built earlier changed neither, and the array
+// computed from the removed item was served.
+TEST_F(ArrayTracerTest, RegressionItemBuiltEarlierInPlaceOfADependency) {
+    source("s", 3);
+    auto earlier = std::make_unique<Database::Array<RealArray>>(3);
+    earlier->array[2] = Real(30.0, 0.0, 0.0);
+    int calls = 0;
+    recipe("c", scaled("s", 2.0, calls));
+    EXPECT_EQ((*read("c", 3))[2][0], 4.0);
+    EXPECT_EQ((*read("c", 3))[2][0], 4.0) << "fresh, served as it is";
+    EXPECT_EQ(calls, 1);
+
+    db.remove("/zone/s");
+    ASSERT_TRUE(db.findDir("/zone")->insert({"s", earlier.get()}));
+    earlier.release();
+    EXPECT_EQ((*read("c", 3))[2][0], 60.0);
+    EXPECT_EQ(calls, 2);
+}
 
 }  // namespace
 }  // namespace arraytest

@@ -5,6 +5,7 @@
 
 #include <Kernel/Database.h>
 
+#include <cstdint>
 #include <string>
 
 namespace kernel::internal {
@@ -28,5 +29,18 @@ void forgetArray(const std::string& full) noexcept;
 /// `path` itself when that is the key (a path in key form with no link on
 /// the way: no copy), else `scratch`, filled.
 const std::string& identityKey(const Database& db, const std::string& path, std::string& scratch);
+
+/// One insertion of one item: who is in the table under a key, and since
+/// when. Two equal identities are the same item, never a look-alike entered
+/// in its place.
+struct ItemIdentity {
+    const Database::GenericData* item = nullptr;
+    std::uint64_t generation = 0;
+
+    friend bool operator==(const ItemIdentity&, const ItemIdentity&) = default;
+};
+
+/// The entry now in the item table under `key`; empty when there is none.
+ItemIdentity identityAt(const std::string& key) noexcept;
 
 }  // namespace kernel::internal
