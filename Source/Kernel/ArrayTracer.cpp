@@ -251,7 +251,7 @@ const std::string& identityKey(const Database& db, const std::string& path, std:
 
 ItemIdentity identityAt(const std::string& key) noexcept {
     const TableNode* node = Database::_data.search(key);
-    return node != nullptr ? ItemIdentity{static_cast<const Database::GenericData*>(node->item), node->generation}
+    return node != nullptr ? ItemIdentity{static_cast<Database::GenericData*>(node->item), node->generation}
                            : ItemIdentity{};
 }
 

@@ -34,7 +34,7 @@ const std::string& identityKey(const Database& db, const std::string& path, std:
 /// when. Two equal identities are the same item, never a look-alike entered
 /// in its place.
 struct ItemIdentity {
-    const Database::GenericData* item = nullptr;
+    Database::GenericData* item = nullptr;
     std::uint64_t generation = 0;
 
     friend bool operator==(const ItemIdentity&, const ItemIdentity&) = default;
