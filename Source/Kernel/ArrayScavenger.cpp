@@ -12,13 +12,25 @@
 
 namespace {
 
-// Oldest first; the index finds a path's place for re-registration.
-struct Register {
-    std::list<std::string> order;
-    std::unordered_map<std::string, std::list<std::string>::iterator> index;
+using kernel::internal::identityAt;
+using kernel::internal::ItemIdentity;
 
-    void erase(std::list<std::string>::iterator it) {
-        index.erase(*it);
+// A registered array: where it stands and which entry of the store it is.
+// Only that very entry is ever released; whatever takes its place later
+// (the host's own array, one made after Database::clear(), even one at the
+// same address) is another entry and is left alone.
+struct Registered {
+    std::string key;
+    ItemIdentity identity;
+};
+
+// Oldest first; the index finds a key's place for re-registration.
+struct Register {
+    std::list<Registered> order;
+    std::unordered_map<std::string, std::list<Registered>::iterator> index;
+
+    void erase(std::list<Registered>::iterator it) {
+        index.erase(it->key);
         order.erase(it);
     }
 };
@@ -43,19 +55,18 @@ void takeOut(const Database& db, const std::string& full) {
 
 // The registered array at `it`: null (and dropped from the register) when
 // it has left the store or something else took its place.
-Database::GenericData* registeredItem(const Database& db, Register& r, std::list<std::string>::iterator& it) {
-    Database::GenericData* item = db.locate(*it, false);
-    if (item && item->asGenericArray()) return item;
+Database::GenericData* registeredItem(Register& r, std::list<Registered>::iterator& it) {
+    if (identityAt(it->key) == it->identity) return it->identity.item;
     auto gone = it++;
     r.erase(gone);
     return nullptr;
 }
 
 // Bytes held by the registered arrays; drops those that have left the store.
-std::uint64_t heldBytes(const Database& db, Register& r) {
+std::uint64_t heldBytes(Register& r) {
     std::uint64_t bytes = 0;
     for (auto it = r.order.begin(); it != r.order.end();)
-        if (Database::GenericData* item = registeredItem(db, r, it)) {
+        if (Database::GenericData* item = registeredItem(r, it)) {
             bytes = saturatingAdd(bytes, item->memory());
             ++it;
         }
@@ -68,16 +79,16 @@ template <class Predicate>
 void release(Predicate keepGoing) {
     Register& r = reg();
     const Database db;
-    std::uint64_t bytes = heldBytes(db, r);
+    std::uint64_t bytes = heldBytes(r);
     for (auto it = r.order.begin(); it != r.order.end() && keepGoing(bytes);) {
-        Database::GenericData* item = registeredItem(db, r, it);
+        Database::GenericData* item = registeredItem(r, it);
         if (!item) continue;
-        if (!releasable(*item, *it)) {
+        if (!releasable(*item, it->key)) {
             ++it;
             continue;
         }
         const std::uint64_t held = item->memory();
-        takeOut(db, *it);
+        takeOut(db, it->key);
         bytes = held < bytes ? bytes - held : 0;
         auto done = it++;
         r.erase(done);
@@ -107,13 +118,24 @@ void ArrayScavenger::limit(std::uint64_t limit, std::uint64_t needed) {
 
 void ArrayScavenger::insert(const std::string& path) {
     Register& r = reg();
-    if (const auto found = r.index.find(path); found != r.index.end()) {
+    // Under the key the tracer knows it by, whatever the spelling: the
+    // register and the reads under way must agree on who is who.
+    const Database db;
+    std::string scratch;
+    const std::string& key = kernel::internal::identityKey(db, path, scratch);
+    const ItemIdentity identity = identityAt(key);
+    if (identity.item == nullptr || identity.item->asGenericArray() == nullptr)
+        return;  // no array there: nothing that could be released
+    if (const auto found = r.index.find(key); found != r.index.end()) {
+        // An array computed anew in place of a released or removed one is
+        // another entry: the register follows it.
+        found->second->identity = identity;
         r.order.splice(r.order.end(), r.order, found->second);
         return;
     }
-    r.order.push_back(path);
+    r.order.push_back({key, identity});
     try {
-        r.index.emplace(path, std::prev(r.order.end()));
+        r.index.emplace(key, std::prev(r.order.end()));
     } catch (...) {
         r.order.pop_back();
         throw;
@@ -139,14 +161,15 @@ void ArrayScavenger::purgeInvalidArrays() {
 
 std::vector<std::string> ArrayScavenger::registered() {
     Register& r = reg();
-    const Database db;
-    heldBytes(db, r);
-    return {r.order.begin(), r.order.end()};
+    heldBytes(r);
+    std::vector<std::string> keys;
+    keys.reserve(r.order.size());
+    for (const Registered& e : r.order) keys.push_back(e.key);
+    return keys;
 }
 
 std::uint64_t ArrayScavenger::registeredBytes() {
-    const Database db;
-    return heldBytes(db, reg());
+    return heldBytes(reg());
 }
 
 std::string ArrayScavenger::checkInvariants() {
@@ -155,8 +178,8 @@ std::string ArrayScavenger::checkInvariants() {
         return "register holds " + std::to_string(r.order.size()) + " paths but indexes " +
                std::to_string(r.index.size());
     for (auto it = r.order.begin(); it != r.order.end(); ++it) {
-        const auto found = r.index.find(*it);
-        if (found == r.index.end() || found->second != it) return "register index misplaces " + *it;
+        const auto found = r.index.find(it->key);
+        if (found == r.index.end() || found->second != it) return "register index misplaces " + it->key;
     }
     return {};
 }

@@ -1,7 +1,10 @@
 // Release of recipe-computed arrays under memory pressure.
 //
 // getComputedArray registers every array it computes from a recipe, and an
-// array computed again moves to the young end. Releasing an array removes it
+// array computed again moves to the young end. The register holds the very
+// entry it was given: once that array has left the store (removed by the
+// host, or by Database::clear()), whatever stands at its path later is not
+// the register's to release. Releasing an array removes it
 // from the store (a handle still held keeps the item alive until it is let
 // go); its next read computes it again. An array is never released or
 // removed while a handle other than its directory's reference holds it
@@ -30,8 +33,10 @@ public:
     /// registered arrays hold plus `needed` fit under `limit`, or no
     /// releasable one is left. The sum saturates instead of wrapping.
     void limit(std::uint64_t limit, std::uint64_t needed);
-    /// Registers the recipe-computed array at the absolute path `path`, or
-    /// makes it the youngest when it is registered already.
+    /// Registers the recipe-computed array now at the absolute path `path`
+    /// (any spelling: it is registered under its key in the store), or makes
+    /// it the youngest when it is registered already. Nothing is registered
+    /// when no array is there.
     static void insert(const std::string& path);
     /// Releases every releasable registered array.
     static void purge();

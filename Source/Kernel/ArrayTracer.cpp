@@ -1,17 +1,20 @@
 // Dependency records and the stack of reads under way.
 //
-// Every array that has been computed by a recipe has a record listing the
-// arrays its recipe read. A record also caches its last "current" verdict,
-// keyed by Database::_counter and by the number of entries of the item
-// table: every new stamp raises the counter and every removal shrinks the
-// table, so while neither has moved nothing below the record can have
-// changed. A fresh read in a steady store then costs one comparison, and
-// after a change one check per direct dependency plus the walks below the
-// dependencies whose own verdicts went out of date.
+// Every array that has been computed by a recipe has a record, under the
+// array's identity key, listing the arrays its recipe read: each as it was
+// spelled (what the recipe will read again), under its identity key, and
+// with the very item that was read. A record also caches its last "current"
+// verdict, keyed by Database::_counter and by the item table's generation:
+// every new stamp raises the counter and every insertion or removal raises
+// the generation, so while neither has moved nothing below the record can
+// have changed. A fresh read in a steady store then costs one comparison,
+// and after a change one check per direct dependency plus the walks below
+// the dependencies whose own verdicts went out of date.
 #include <Kernel/ArrayTracer.h>
 
 #include <Kernel/Directory.h>
 #include <Kernel/GenericData.h>
+#include <Kernel/ItemLookup.h>
 #include <Kernel/Table.h>
 #include <Kernel/internal/ArrayBookkeeping.h>
 
@@ -23,26 +26,32 @@
 
 namespace {
 
+using kernel::internal::identityAt;
+using kernel::internal::identityKey;
+using kernel::internal::ItemIdentity;
+
 struct Dependency {
-    Database::Path array;
-    Database::Path recipe;
+    Database::Path array;    // as the recipe spelled it
+    Database::Path recipe;   // its recipe, beside it as spelled
+    std::string key;         // identity key of the array
+    ItemIdentity read;       // the item read; empty until that read ended
 };
 
 struct Record {
     std::vector<Dependency> dependencies;
     // Cached verdict: current at freshStamp while Database::_counter equals
-    // freshCounter and the item table holds freshEntries entries.
+    // freshCounter and the item table's generation is freshGeneration.
     bool fresh = false;
     std::uint64_t freshCounter = 0;
-    std::uint64_t freshEntries = 0;
+    std::uint64_t freshGeneration = 0;
     std::uint64_t freshStamp = 0;
     bool visiting = false;  // on the walk's path: a second visit is a cycle
 };
 
 struct State {
-    std::unordered_map<std::string, Record> records;
-    std::vector<const Database::Path*> frames;  // reads under way, innermost last
-    std::size_t pruneAt = 64;                    // record count of the next prune
+    std::unordered_map<std::string, Record> records;   // by identity key
+    std::vector<const ArrayTracer*> frames;            // reads under way, innermost last
+    std::size_t pruneAt = 64;                          // record count of the next prune
 };
 
 State& state() {
@@ -62,39 +71,42 @@ void prune(State& st) {
     st.pruneAt = std::max<std::size_t>(64, 2 * st.records.size());
 }
 
-void record(State& st, const Database::Path& outer, const Database::Path& inner) {
+void record(State& st, const ArrayTracer& outer, const ArrayTracer& inner, const Database::Path& path) {
     if (st.records.size() >= st.pruneAt) prune(st);
-    Record& rec = st.records[outer.full];
+    Record& rec = st.records[outer.key()];
     for (const Dependency& d : rec.dependencies)
-        if (d.array.full == inner.full) return;
-    Dependency d{inner, {}};
-    kernel::recipePath(inner, d.recipe);
+        if (d.array.full == path.full) return;
+    Dependency d{path, {}, inner.key(), {}};
+    kernel::recipePath(path, d.recipe);
     rec.dependencies.push_back(std::move(d));
     rec.fresh = false;
 }
 
 bool staleRecord(State& st, const Database& db, Record& rec, std::uint64_t stamp, int depth);
 
-// A dependency makes its dependent out of date when it is gone, newer than
-// the dependent, or out of date itself: its recipe newer than it, or one of
-// its own dependencies out of date. Only an array with a recipe can be out
-// of date itself; a plain or initialised array is what it is, whatever
-// record an earlier array of that path may have left.
+// A dependency makes its dependent out of date when it is gone, another item
+// than the one read, newer than the dependent, or out of date itself: its
+// recipe newer than it, or one of its own dependencies out of date. Only an
+// array with a recipe can be out of date itself; a plain or initialised
+// array is what it is, whatever record an earlier array of that path may
+// have left.
 bool outOfDate(State& st, const Database& db, Dependency& d, std::uint64_t stamp, int depth) {
-    const Database::GenericData* item = db.locate(d.array.full, false);
+    const Database::GenericData* item = db.locate(d.array.full, true);
     if (item == nullptr) return true;
+    const ItemIdentity now = identityAt(d.key);
+    if (now.item != item || now != d.read) return true;
     const std::uint64_t own = item->stamp;
     if (own > stamp) return true;
     const Database::GenericData* recipe = db.locate(d.recipe.full, false);
     if (recipe == nullptr) return false;
     if (recipe->stamp > own) return true;
-    const auto it = st.records.find(d.array.full);
+    const auto it = st.records.find(d.key);
     return it != st.records.end() && staleRecord(st, db, it->second, own, depth + 1);
 }
 
 bool staleRecord(State& st, const Database& db, Record& rec, std::uint64_t stamp, int depth) {
     if (rec.visiting) return false;  // a cycle: the walk that entered it first decides
-    if (rec.fresh && rec.freshCounter == Database::_counter && rec.freshEntries == Database::_data.size() &&
+    if (rec.fresh && rec.freshCounter == Database::_counter && rec.freshGeneration == Database::_data.generation() &&
         rec.freshStamp == stamp)
         return false;
     rec.visiting = true;
@@ -107,7 +119,7 @@ bool staleRecord(State& st, const Database& db, Record& rec, std::uint64_t stamp
     if (!result) {
         rec.fresh = true;
         rec.freshCounter = Database::_counter;
-        rec.freshEntries = Database::_data.size();
+        rec.freshGeneration = Database::_data.generation();
         rec.freshStamp = stamp;
     }
     return result;
@@ -120,27 +132,35 @@ ArrayTracer::RecursiveDependency::RecursiveDependency(const std::string& text)
 
 const char* ArrayTracer::RecursiveDependency::what() const noexcept { return message.c_str(); }
 
-ArrayTracer::ArrayTracer(Database::Path& path) : _path(&path), _recursive(false) {
+ArrayTracer::ArrayTracer(Database::Path& path) : _path(&path), _recursive(false), _key(&path.full) {
+    const Database db;
+    _key = &identityKey(db, path.full, _ownKey);
     State& st = state();
     if (!st.frames.empty()) {
-        for (const Database::Path* f : st.frames)
-            if (f->full == path.full) _recursive = true;
+        for (const ArrayTracer* f : st.frames)
+            if (f->key() == key()) _recursive = true;
         // A nested read happens inside the outer array's recipe or init
         // function: what it reads is what the outer array is computed from.
-        const Database::Path& outer = *st.frames.back();
-        if (outer.full != path.full) record(st, outer, path);
+        const ArrayTracer& outer = *st.frames.back();
+        if (outer.key() != key()) record(st, outer, *this, path);
     }
     if (st.frames.capacity() == 0) st.frames.reserve(16);
-    st.frames.push_back(&path);
+    st.frames.push_back(this);
 }
 
 ArrayTracer::~ArrayTracer() {
     // Scoped objects end in reverse order, so this is the innermost frame;
     // the search only keeps the stack whole should that ever be broken.
-    std::vector<const Database::Path*>& frames = state().frames;
-    assert(!frames.empty() && frames.back() == _path);
+    State& st = state();
+    std::vector<const ArrayTracer*>& frames = st.frames;
+    assert(!frames.empty() && frames.back() == this);
     for (auto it = frames.end(); it != frames.begin();)
-        if (*--it == _path) {
+        if (*--it == this) {
+            // The read is over: note which item the enclosing array has read.
+            if (it != frames.begin())
+                if (const auto rec = st.records.find((*std::prev(it))->key()); rec != st.records.end())
+                    for (Dependency& d : rec->second.dependencies)
+                        if (d.array.full == _path->full) d.read = identityAt(d.key);
             frames.erase(it);
             break;
         }
@@ -148,15 +168,18 @@ ArrayTracer::~ArrayTracer() {
 
 bool ArrayTracer::stale(Database::Path& path, std::uint64_t stamp, int depth) {
     State& st = state();
-    const auto it = st.records.find(path.full);
-    if (it == st.records.end()) return false;
     const Database db;
+    std::string scratch;
+    const auto it = st.records.find(identityKey(db, path.full, scratch));
+    if (it == st.records.end()) return false;
     return staleRecord(st, db, it->second, stamp, depth);
 }
 
 void ArrayTracer::clear(Database::Path& path) {
     State& st = state();
-    const auto it = st.records.find(path.full);
+    const Database db;
+    std::string scratch;
+    const auto it = st.records.find(identityKey(db, path.full, scratch));
     if (it == st.records.end()) return;
     it->second.dependencies.clear();
     it->second.fresh = false;
@@ -165,7 +188,9 @@ void ArrayTracer::clear(Database::Path& path) {
 std::vector<std::string> ArrayTracer::dependencies(const std::string& path) {
     std::vector<std::string> out;
     const State& st = state();
-    const auto it = st.records.find(path);
+    const Database db;
+    std::string scratch;
+    const auto it = st.records.find(identityKey(db, path, scratch));
     if (it != st.records.end())
         for (const Dependency& d : it->second.dependencies) out.push_back(d.array.full);
     return out;
@@ -173,7 +198,7 @@ std::vector<std::string> ArrayTracer::dependencies(const std::string& path) {
 
 std::vector<std::string> ArrayTracer::evaluating() {
     std::vector<std::string> out;
-    for (const Database::Path* f : state().frames) out.push_back(f->full);
+    for (const ArrayTracer* f : state().frames) out.push_back(f->_path->full);
     return out;
 }
 
@@ -182,7 +207,7 @@ std::string ArrayTracer::checkInvariants() {
         if (rec.visiting) return "record of " + path + " left marked as visited";
         for (std::size_t i = 0; i < rec.dependencies.size(); ++i) {
             const std::string& dep = rec.dependencies[i].array.full;
-            if (dep == path) return "record of " + path + " lists itself";
+            if (rec.dependencies[i].key == path) return "record of " + path + " lists itself as " + dep;
             for (std::size_t j = 0; j < i; ++j)
                 if (rec.dependencies[j].array.full == dep) return "record of " + path + " lists " + dep + " twice";
         }
@@ -197,10 +222,36 @@ bool computationUnderWay(const std::string& full) noexcept {
     // The innermost read is the one asking; every read enclosing it is
     // inside its array's recipe or init function.
     for (std::size_t i = 0; i + 1 < st.frames.size(); ++i)
-        if (st.frames[i]->full == full) return true;
+        if (st.frames[i]->key() == full) return true;
     return false;
 }
 
 void forgetArray(const std::string& full) noexcept { state().records.erase(full); }
+
+const std::string& identityKey(const Database& db, const std::string& path, std::string& scratch) {
+    bool sure = false;
+    tableLookup(path, sure);
+    if (sure) return path;  // in key form, no link on the way: the key itself
+    std::string dirName, name;
+    Database::split(path, dirName, name);
+    Database::Directory* dir = db.findDir(dirName);
+    Database::GenericData* item = db.findData(dir, name, true);
+    if (Database::Directory* found = item != nullptr ? item->asDirectory() : nullptr) {
+        // A directory stands in the table under its key without the final "/".
+        const Database::Key& own = found->path();
+        scratch.assign(own, 0, own.size() > 1 ? own.size() - 1 : own.size());
+    } else if (dir != nullptr) {
+        scratch.assign(dir->path()).append(name);
+    } else {
+        scratch.assign(path);  // nowhere to stand: the spelling is all there is
+    }
+    return scratch;
+}
+
+ItemIdentity identityAt(const std::string& key) noexcept {
+    const TableNode* node = Database::_data.search(key);
+    return node != nullptr ? ItemIdentity{static_cast<Database::GenericData*>(node->item), node->generation}
+                           : ItemIdentity{};
+}
 
 }  // namespace kernel::internal

@@ -7,6 +7,12 @@
 // dependencies with the array's stamp, and the nested tracers tell when an
 // array is read while its own computation is under way.
 //
+// Records are kept by the array's identity, not by the caller's spelling of
+// its path: "/z/x", "/z//x", "/z/./x" and the same name through a link to
+// "/z" reach one record. A dependency remembers which item it read (the
+// very insertion of it in the store), so that an item put in its place,
+// however old its stamp, makes the dependent out of date.
+//
 // Shared process state without locks: evaluate arrays from one thread at a
 // time.
 #pragma once
@@ -32,34 +38,40 @@ public:
 
     /// Marks the array at `path` as under evaluation for the object's life and,
     /// when this read is nested in another one, records `path` as a dependency
-    /// of the outer array. `path` must outlive the tracer; tracers end in the
-    /// reverse order of their construction.
+    /// of the outer array (which item it read is taken when the tracer ends).
+    /// `path` must outlive the tracer; tracers end in the reverse order of
+    /// their construction.
     explicit ArrayTracer(Database::Path& path);
     ArrayTracer(const ArrayTracer&) = delete;
     ArrayTracer& operator=(const ArrayTracer&) = delete;
     ~ArrayTracer();
 
     /// True when a read further up the call stack is computing this same
-    /// array, that is when this read comes from inside its own computation.
+    /// array (under any spelling), that is when this read comes from inside
+    /// its own computation.
     bool recursive() const noexcept { return _recursive; }
+    /// The key by which the array is known whatever the spelling of its path
+    /// (its key in the store, or where it will stand once created).
+    const std::string& key() const noexcept { return *_key; }
 
-    /// Whether the array at `path`, last computed at `stamp`, is out of date:
-    /// one of its recorded dependencies has been removed, carries a stamp
-    /// newer than `stamp`, has a recipe newer than itself, or is itself out of
-    /// date. `depth` is 0 for the outermost call. Dependency cycles end the
-    /// walk. Verdicts are cached until a stamp is drawn or an item removed:
+    /// Whether the array at `path` (any spelling), last computed at `stamp`,
+    /// is out of date: one of its recorded dependencies has been removed or
+    /// replaced by another item (however old its stamp), carries a stamp newer than `stamp`, has a recipe newer than
+    /// itself, or is itself out of date. `depth` is 0 for the outermost call.
+    /// Dependency cycles end the walk. Verdicts are cached until a stamp is
+    /// drawn or an item inserted or removed:
     /// a repeated check in an unchanged store costs one comparison, and one
     /// after a change one check per direct dependency (plus the walks below
     /// those whose own cached verdicts went out of date). Allocates nothing
     /// for paths that are their items' keys.
     static bool stale(Database::Path& path, std::uint64_t stamp, int depth);
-    /// Forgets the dependencies recorded for the array at `path`.
+    /// Forgets the dependencies recorded for the array at `path` (any spelling).
     static void clear(Database::Path& path);
 
     // ---- Inspection (for tests and diagnostics) ----------------------------
 
-    /// Full paths of the recorded dependencies of the array at `path`, in the
-    /// order they were first read.
+    /// Full paths of the recorded dependencies of the array at `path` (any
+    /// spelling), as they were read, in the order they were first read.
     static std::vector<std::string> dependencies(const std::string& path);
     /// Full paths of the arrays whose reads are under way, outermost first.
     static std::vector<std::string> evaluating();
@@ -71,6 +83,8 @@ public:
 private:
     Database::Path* _path;
     bool _recursive;
+    std::string _ownKey;       // the key when it is not _path->full itself
+    const std::string* _key;  // _path->full or _ownKey
 };
 
 namespace kernel {

@@ -21,7 +21,7 @@ bool TableCore::insert(std::string key, void* item) {
     // a failure there leaves only a larger, equivalent bucket array.
     if (_size + 1 > _bucketCount) rehash(_bucketCount == 0 ? initialBuckets : _bucketCount * 2);
     const std::uint64_t h = hash(key);
-    auto* node = new TableNode{std::move(key), item, nullptr, h};
+    auto* node = new TableNode{std::move(key), item, nullptr, h, ++_generation};
     TableNode*& head = _buckets[h & (_bucketCount - 1)];
     node->next = head;
     head = node;
@@ -41,6 +41,7 @@ void* TableCore::erase(std::string_view head, std::string_view tail) noexcept {
             void* item = n->item;
             delete n;
             --_size;
+            ++_generation;
             return item;
         }
     }
@@ -55,6 +56,7 @@ void TableCore::clear() noexcept {
             n = next;
         }
     }
+    if (_size != 0) ++_generation;
     delete[] _buckets;
     _buckets = nullptr;
     _bucketCount = 0;
@@ -99,6 +101,9 @@ std::string TableCore::checkInvariants() const {
             if ((n->hash & (_bucketCount - 1)) != b) return "key \"" + n->key + "\" is in the wrong bucket";
             if (search(n->key) != n) return "key \"" + n->key + "\" is entered twice";
             if (n->item == nullptr) return "key \"" + n->key + "\" has no item";
+            if (n->generation == 0 || n->generation > _generation)
+                return "key \"" + n->key + "\" has generation " + std::to_string(n->generation) + ", the table is at " +
+                       std::to_string(_generation);
         }
     }
     if (nodes != _size)

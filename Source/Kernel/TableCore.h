@@ -20,12 +20,17 @@
 namespace kernel::internal {
 
 /// One chain node of the item table: key, item and next, in that order,
-/// then the key's hash, kept so that a chain walk reads no other node's key.
+/// then the key's hash, kept so that a chain walk reads no other node's key,
+/// and the table's generation when the entry was made. An entry is never
+/// changed in place, so (key, generation) names one insertion of one item:
+/// the same item removed and inserted again, or another item entered under
+/// the same key (even at the same address), gets a new generation.
 struct TableNode {
     std::string key;
     void* item;
     TableNode* next;
     std::uint64_t hash;
+    std::uint64_t generation;
 };
 
 /// The untyped item table. Not for direct use: see Database::Table<V>.
@@ -95,6 +100,10 @@ public:
 
     /// Number of entries.
     std::uint64_t size() const noexcept { return _size; }
+    /// Raised by every insertion and every removal and never lowered (not
+    /// even by clear()): while it stays the same, no entry was made or taken
+    /// out, whatever else happened.
+    std::uint64_t generation() const noexcept { return _generation; }
     /// Number of buckets: 0 for a table that never held an entry, else a
     /// power of two.
     std::uint64_t bucketCount() const noexcept { return _bucketCount; }
@@ -121,6 +130,7 @@ private:
     TableNode** _buckets = nullptr;
     std::uint64_t _bucketCount = 0;
     std::uint64_t _size = 0;
+    std::uint64_t _generation = 0;
 };
 
 }  // namespace kernel::internal

@@ -2,6 +2,8 @@
 // limit, and the purge of invalid arrays.
 #include "ArrayTestSupport.h"
 
+#include <ostream>
+
 namespace arraytest {
 namespace {
 
@@ -93,6 +95,41 @@ TEST_F(ArrayScavengerTest, PurgeInvalidRemovesOnlyInvalidUnheldArrays) {
     EXPECT_EQ(ArrayScavenger::registered(), (Names{"/zone/x2", "/zone/x3"}));
     held.item->valid = true;
 }
+
+// How the host's own array comes to stand where a computed one was.
+struct HostArrayCase {
+    const char* label;
+    bool clearStore;  // Database::clear() first, else just the array removed
+};
+
+void PrintTo(const HostArrayCase& c, std::ostream* os) { *os << c.label; }
+
+class HostArrayTest : public ArrayScavengerTest, public ::testing::WithParamInterface<HostArrayCase> {};
+
+// The register kept the path of an array it had once computed: after the host
+// removed it (or cleared the store) and made its own array there, the next
+// creation under a limit released the host's data.
+TEST_P(HostArrayTest, RegressionHostArrayInPlaceOfARegisteredOneIsNeverReleased) {
+    if (GetParam().clearStore) {
+        Database::clear();
+        db.makeDirAndParents("/zone/recipe");
+    } else {
+        db.remove("/zone/x1");
+        db.remove("/zone/recipe/x1");
+    }
+    source("x1", 10);  // the host's own array, same path, same size
+    recipe("fresh", counting(calls));
+    MemoryManagement::_enableMemoryLimit = true;
+    MemoryManagement::_memoryLimit = 0;
+    read("fresh", 10);
+    ASSERT_TRUE(exists("x1"));
+    EXPECT_EQ((*db.find<RealArray>("/zone/x1", 0, false))[9][0], 9.0);
+    EXPECT_EQ(ArrayScavenger::registered(), Names{"/zone/fresh"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, HostArrayTest,
+                         ::testing::Values(HostArrayCase{"Removed", false}, HostArrayCase{"StoreCleared", true}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 }  // namespace
 }  // namespace arraytest

@@ -2,6 +2,9 @@
 // the recursive-read error type.
 #include "ArrayTestSupport.h"
 
+#include <memory>
+#include <ostream>
+
 namespace arraytest {
 namespace {
 
@@ -119,6 +122,69 @@ TEST_F(ArrayTracerTest, RecordsOfRemovedArraysAreDropped) {
     computeAll("u");  // enough new records to prune at least once
     EXPECT_TRUE(ArrayTracer::dependencies("/zone/t0").empty());
     EXPECT_EQ(ArrayTracer::dependencies("/zone/u0"), std::vector<std::string>{"/zone/s"});
+}
+
+// The spellings under which a host reaches one zone.
+constexpr const char* zoneSpellings[] = {"/zone", "/zone/", "/zone/.", "/zone-link"};
+
+struct SpellingPair {
+    const char* first;  // the array computed through this spelling
+    const char* then;   // and read again through this one after its source changed
+};
+
+void PrintTo(const SpellingPair& p, std::ostream* os) { *os << '"' << p.first << "\" then \"" << p.then << '"'; }
+
+std::vector<SpellingPair> spellingPairs() {
+    std::vector<SpellingPair> pairs;
+    for (const char* first : zoneSpellings)
+        for (const char* then : zoneSpellings)
+            if (first != then) pairs.push_back({first, then});
+    return pairs;
+}
+
+class SpellingTest : public ArrayTest, public ::testing::WithParamInterface<SpellingPair> {};
+
+// Dependency records were keyed by the path as the caller spelled it: read
+// under another spelling the array found no record, was taken for fresh, and
+// the values computed before its source changed came back.
+TEST_P(SpellingTest, RegressionStaleArrayUnderAnotherSpelling) {
+    db.makeLink("/zone-link", "/zone");
+    source("s", 3);
+    int calls = 0;
+    recipe("c", scaled("s", 2.0, calls));
+    EXPECT_EQ((*getComputedArray<Real>(GetParam().first, "c", 3, false))[2][0], 4.0);
+    {
+        ArrayHandle<RealArray> s = db.find<RealArray>("/zone/s", 0, false);
+        (*s)[2] = Real(7.0, 0.0, 0.0);
+        s.item->touch();
+    }
+    EXPECT_EQ((*getComputedArray<Real>(GetParam().then, "c", 3, false))[2][0], 14.0);
+    EXPECT_EQ(calls, 2);
+    EXPECT_EQ(ArrayTracer::dependencies(std::string(GetParam().then) + "/c"),
+              ArrayTracer::dependencies("/zone/c"));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllPairs, SpellingTest, ::testing::ValuesIn(spellingPairs()));
+
+// The freshness shortcut was keyed on the stamp counter and the item count,
+// and dependencies were judged by their stamps alone: a dependency removed
+// and replaced by an item built earlier changed neither, and the array
+// computed from the removed item was served.
+TEST_F(ArrayTracerTest, RegressionItemBuiltEarlierInPlaceOfADependency) {
+    source("s", 3);
+    auto earlier = std::make_unique<Database::Array<RealArray>>(3);
+    earlier->array[2] = Real(30.0, 0.0, 0.0);
+    int calls = 0;
+    recipe("c", scaled("s", 2.0, calls));
+    EXPECT_EQ((*read("c", 3))[2][0], 4.0);
+    EXPECT_EQ((*read("c", 3))[2][0], 4.0) << "fresh, served as it is";
+    EXPECT_EQ(calls, 1);
+
+    db.remove("/zone/s");
+    ASSERT_TRUE(db.findDir("/zone")->insert({"s", earlier.get()}));
+    earlier.release();
+    EXPECT_EQ((*read("c", 3))[2][0], 60.0);
+    EXPECT_EQ(calls, 2);
 }
 
 }  // namespace

@@ -30,6 +30,27 @@ TEST(TableHash, EightBytesAStepEqualsTheByteWiseSum) {
     }
 }
 
+// Every entry made or taken out raises the generation, even when the entry
+// count ends as it was; lookups and refused insertions do not.
+TEST(Table, GenerationMovesWithEveryInsertionAndRemoval) {
+    Table t;
+    Database::Data<int> a, b;
+    EXPECT_EQ(t.generation(), 0u);
+    EXPECT_TRUE(t.insert("/z/a", &a));
+    const std::uint64_t first = t.search("/z/a")->generation;
+    EXPECT_EQ(first, t.generation());
+    EXPECT_FALSE(t.insert("/z/a", &b));
+    EXPECT_NE(t.find("/z/a"), nullptr);
+    EXPECT_EQ(t.generation(), first);
+    t.erase("/z/a");
+    EXPECT_TRUE(t.insert("/z/a", &a));  // the same item again: a new entry
+    EXPECT_EQ(t.generation(), first + 2);
+    EXPECT_EQ(t.search("/z/a")->generation, first + 2);
+    EXPECT_EQ(t.checkInvariants(), "");
+    t.clear();
+    EXPECT_GT(t.generation(), first + 2);
+}
+
 TEST(Table, InsertFindEraseAndTwoPieceSearch) {
     Table t;
     Database::Data<int> a, b;

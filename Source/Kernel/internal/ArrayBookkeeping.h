@@ -5,6 +5,7 @@
 
 #include <Kernel/Database.h>
 
+#include <cstdint>
 #include <string>
 
 namespace kernel::internal {
@@ -12,10 +13,34 @@ namespace kernel::internal {
 /// Whether the array at `full` belongs to a read that encloses the innermost
 /// one, that is whether its recipe or init function is running further up
 /// the call stack. Such an array must be neither released nor removed.
+/// `full` is an identity key (identityKey()).
 bool computationUnderWay(const std::string& full) noexcept;
 
-/// Drops the dependency record of the array at `full`, which has just been
-/// taken out of the store.
+/// Drops the dependency record of the array at the identity key `full`,
+/// which has just been taken out of the store.
 void forgetArray(const std::string& full) noexcept;
+
+/// The one key under which the bookkeeping knows the item `path` names,
+/// whatever the spelling: "/z/x", "/z//x", "/z/./x" and a link to "/z"
+/// followed by "/x" all give "/z/x", and a final link gives its target's
+/// key. Where nothing is there yet, the key the item will stand under once
+/// created there (a link to nowhere: its target's place). A path whose
+/// directory is missing, or that ends in a cycle, is its own key. Returns
+/// `path` itself when that is the key (a path in key form with no link on
+/// the way: no copy), else `scratch`, filled.
+const std::string& identityKey(const Database& db, const std::string& path, std::string& scratch);
+
+/// One insertion of one item: who is in the table under a key, and since
+/// when. Two equal identities are the same item, never a look-alike entered
+/// in its place.
+struct ItemIdentity {
+    Database::GenericData* item = nullptr;
+    std::uint64_t generation = 0;
+
+    friend bool operator==(const ItemIdentity&, const ItemIdentity&) = default;
+};
+
+/// The entry now in the item table under `key`; empty when there is none.
+ItemIdentity identityAt(const std::string& key) noexcept;
 
 }  // namespace kernel::internal
