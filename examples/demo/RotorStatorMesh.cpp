@@ -164,15 +164,14 @@ void RotorStatorMesh::build(bool showProgress) const {
     root.get<std::vector<std::string>>("/node-zones") = nodeZones;
 }
 
-void RotorStatorMesh::turnRotor(double angle) const {
-    Database root;
+std::vector<std::string> RotorStatorMesh::turnRotor(double angle) const {
+    std::vector<std::string> moved;
     for (const Zone& zone : zones_) {
         if (!zone.rotating) continue;
         writeGeometry(zone, angle);
-        // Writing through a handle changes values, not stamps: the host
-        // renews them so that dependency tracking sees the move.
-        for (Geometric which : zone.geometricArrays()) root.touch(zone.path + "/" + arrayName(which));
+        for (Geometric which : zone.geometricArrays()) moved.push_back(zone.path + "/" + arrayName(which));
     }
+    return moved;
 }
 
 }  // namespace demo

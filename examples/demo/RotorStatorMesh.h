@@ -19,7 +19,7 @@
 #pragma once
 
 #include "MeshGeometry.h"
-#include "Progress.h"
+#include "support/Progress.h"
 
 #include <cstdint>
 #include <string>
@@ -79,9 +79,10 @@ public:
     /// angle 0) and the two zone lists to the store.
     void build(bool showProgress) const;
     /// Rewrites the geometric arrays of the rotating zones for the rotor
-    /// turned by `angle` radians and renews their stamps, so that everything
-    /// computed from them is computed again on its next read.
-    void turnRotor(double angle) const;
+    /// turned by `angle` radians and returns their paths. Writing through a
+    /// handle changes values, not stamps: renewing the stamps of these paths
+    /// is the host's part.
+    std::vector<std::string> turnRotor(double angle) const;
 
 private:
     void writeGeometry(const Zone& zone, double phase) const;

@@ -1,5 +1,5 @@
 // Analytic, round-trip and motion checks of computed arrays.
-#include "VariantErrors.h"
+#include "support/VariantErrors.h"
 
 #include "HostArrays.h"
 
@@ -109,15 +109,6 @@ VariantErrors check(const Variant& variant, const FrameSet& frames, double rotor
 }
 
 }  // namespace
-
-double VariantErrors::largest() const {
-    double largest = 0.0;
-    for (double e : {analytic, roundTrip, motion}) {
-        if (std::isnan(e)) return e;
-        largest = std::max(largest, e);
-    }
-    return largest;
-}
 
 VariantErrors checkVariant(const Variant& variant, const FrameSet& frames, double rotorAngle) {
     return variant.kind == VariantKind::Complex ? check<ComplexVec3>(variant, frames, rotorAngle)

@@ -1,7 +1,7 @@
 // Formatting of the array table.
-#include "ArrayTable.h"
+#include "support/ArrayTable.h"
 
-#include "TextFormat.h"
+#include "support/TextFormat.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // Command-line parsing of geomutil-demo.
-#include "DemoOptions.h"
+#include "support/DemoOptions.h"
 
 #include <charconv>
 #include <limits>

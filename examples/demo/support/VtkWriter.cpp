@@ -1,5 +1,5 @@
 // VTK legacy writer for the cell zones.
-#include "VtkWriter.h"
+#include "support/VtkWriter.h"
 
 #include "HostArrays.h"
 #include "HostVariables.h"

@@ -3,9 +3,9 @@
 // the time of a fresh re-read (which should not) and the largest errors.
 #pragma once
 
-#include "RecipePlan.h"
-#include "VariantErrors.h"
-#include "VariantReader.h"
+#include "support/ReadOutcome.h"
+#include "support/VariantErrors.h"
+#include "support/Variant.h"
 
 #include <iosfwd>
 #include <string>
