@@ -18,6 +18,7 @@
 #include "support/ReadOutcome.h"
 #include "support/Report.h"
 #include "support/StepChecks.h"
+#include "support/Timeline.h"
 #include "support/Variant.h"
 #include "support/VtkWriter.h"
 
@@ -25,11 +26,12 @@
 #include <GeomUtil/TransformationRecipes.h>
 #include <Kernel/Kernel.h>
 
-#include <chrono>
 #include <exception>
 #include <iostream>
 #include <numbers>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace {
@@ -39,11 +41,6 @@ using Tangent2 = Tangent<double, 2>;
 
 constexpr double stepAngle = std::numbers::pi / 24.0;       // 7.5 degrees per time step
 constexpr double statorClocking = std::numbers::pi / 36.0;  // 5 degrees
-constexpr std::uint64_t progressThreshold = 1'000'000;      // cells from which progress is shown
-
-double millisecondsSince(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-}
 
 // The registry maps global positions to frame coordinates, p_F = M p + origin.
 // For a frame turned by `angle` about the machine axis with its origin at
@@ -100,10 +97,8 @@ std::size_t renewRecipesOfFrame(const std::vector<Variant>& declared, const std:
     return renewed;
 }
 
-int run(const DemoOptions& options) {
+int run(const DemoOptions& options, Timeline& timeline) {
     CheckLog checks;
-    const bool showProgress = options.cells >= progressThreshold;
-
     // Memory limiting and the scope tracer are process-wide switches of the kernel.
     if (options.memoryLimit) {
         MemoryManagement::_memoryLimit = *options.memoryLimit;
@@ -112,14 +107,14 @@ int run(const DemoOptions& options) {
     if (options.profile) kernel::tracer::TracerAndProfiler::enable(true);
     std::cout << "geomutil-demo: frame variants of a rotor-stator mesh\n";
 
-    section("Mesh");  // the zones, their items and arrays, the catalogue of the host's variables
-    auto start = std::chrono::steady_clock::now();
+    section("Mesh", timeline);  // the zones, their items and arrays, the catalogue of the host's variables
     const RotorStatorMesh mesh(options.cells);
-    mesh.build(showProgress);
+    mesh.build();
+    timeline.enter("Host variables");
     writeHostVariables(mesh);
-    describeMesh(mesh, millisecondsSince(start));
+    describeMesh(mesh, timeline.secondsIn("Mesh"), timeline.secondsIn("Host variables"));
 
-    section("Frames");
+    section("Frames", timeline);
     FrameSet frames = {{"rotor", {"rotor", 0.0, mesh.rotorCentre(), true}},
                        {"stator", {"stator", statorClocking, mesh.statorCentre(), false}}};
     AxialFrame& rotor = frames.at("rotor");
@@ -136,8 +131,7 @@ int run(const DemoOptions& options) {
     // resolve aliases. A cell zone's declarations reach its face zones (by
     // their "neighbor0") and its solver node zone; the stator also has
     // "rotor-wake" computed back from the "rotor-wake-frame-rotor" it holds.
-    section("Recipes");
-    start = std::chrono::steady_clock::now();
+    section("Recipes", timeline);
     const geomutil::FrameVariables toFrame = {{"rotor", {"velocity", "velocity-h1"}}, {"stator", {}}};
     setCellZoneTransformationRecipes<double>("/mesh/cells/rotor", toFrame, {});
     setCellZoneTransformationRecipes<double>("/mesh/cells/stator", toFrame, {{"rotor", {"rotor-wake"}}});
@@ -145,31 +139,29 @@ int run(const DemoOptions& options) {
         setFaceZoneTransformationRecipes<double>(wall, {{"rotor", {"wall-shear"}}}, {});
     setNodeZonesTransformationRecipes<double>({"rotor", "stator"});
     const std::vector<Variant> declared = declaredArrays(mesh);
-    describeDeclarations(mesh, declared, millisecondsSince(start));
+    describeDeclarations(mesh, declared, timeline.secondsIn("Recipes"));
 
-    section("Reading the frame variants (rotor at 0 deg)");
-    std::uint64_t elements = 0;
-    for (const Variant& v : declared) elements += v.zone->size();
-    Progress progress("reading variants", 2 * elements, showProgress);
-    std::vector<ReadOutcome> first;  // computes every array
-    for (const Variant& v : declared) {
-        first.push_back(read(v));
-        progress.advance(v.zone->size());
-    }
-    InitialReads initial(frames);  // finds them fresh
-    for (std::size_t i = 0; i < declared.size(); ++i) {
-        initial.add(declared[i], first[i], read(declared[i]));
-        progress.advance(declared[i].zone->size());
-    }
+    // The first read computes every array, the second finds it fresh.
+    section("Reading the frame variants (rotor at 0 deg)", timeline);
+    InitialReads initial(frames, elementCount(declared));
+    for (const Variant& v : declared) initial.first(v, read(v));
+    for (const Variant& v : declared) initial.again(v, read(v));
     initial.print(std::cout);
     initial.record(checks, options.memoryLimit, std::cout);
     describeStore(options.memoryLimit);
-    if (options.vtkDirectory) writeVtkFiles(mesh, *options.vtkDirectory, 0, rotor.angle);
+    std::optional<VtkSeries> vtk;
+    if (options.vtkDirectory) {
+        timeline.enter("VTK output");
+        vtk.emplace(mesh, *options.vtkDirectory).write(0, rotor.angle);
+    }
 
-    section("Sliding rotor: " + std::to_string(options.steps) + (options.steps == 1 ? " step" : " steps") +
-            " of 7.5 deg");
+    const std::string sliding =
+        "Sliding rotor: " + std::to_string(options.steps) + (options.steps == 1 ? " step" : " steps") + " of 7.5 deg";
+    section(sliding, timeline);
     StepChecks steps(frames, options.memoryLimit.has_value());
     for (int step = 1; step <= options.steps; ++step) {
+        timeline.enter(sliding);
+        steps.beginStep(step, elementCount(declared));
         rotor.angle = step * stepAngle;
         registerFrame(rotor);
         // Writing through a handle changes values, not stamps: renewing the
@@ -177,53 +169,49 @@ int run(const DemoOptions& options) {
         Database root;
         for (const std::string& moved : mesh.turnRotor(rotor.angle)) root.touch(moved);
         const std::size_t renewed = renewRecipesOfFrame(declared, rotor.name);
-        steps.beginStep();
         for (const Variant& v : declared) steps.add(v, read(v));
         steps.printStep(std::cout, step, renewed);
-        if (options.vtkDirectory) writeVtkFiles(mesh, *options.vtkDirectory, step, rotor.angle);
+        if (vtk) {
+            timeline.enter("VTK output");
+            vtk->write(step, rotor.angle);
+        }
     }
     steps.record(checks);
 
     // A probe point fixed in the global frame, mapped with the tangent
     // registry: .value is the position in the rotor frame, .derivative its
     // rate per radian of the rotor angle (positions themselves are constants).
-    section("Derivative with respect to the rotor angle");
+    section("Derivative with respect to the rotor angle", timeline);
     const Vector<Tangent2, 3> probe{Tangent2(0.42), Tangent2(0.17), Tangent2(0.31)};
     const Vector<Tangent2, 3> mapped =
         geomutil::getReferenceFrameDB<Tangent2>()->transformPositionVector(probe, rotor.name, "GlobalReferenceFrame");
     checkDerivative(rotor, probe, mapped, storeFrame<double>, checks, std::cout);
 
-    if (options.vtkDirectory)
-        std::cout << "\nVTK files written to " << *options.vtkDirectory << " (open them in ParaView)\n";
+    timeline.enter("Report");
+    if (vtk) std::cout << "\nVTK files written to " << *options.vtkDirectory << ", the series in " << vtk->collectionPath()
+                       << " (open it in ParaView)\n";
     if (options.profile) {
-        section("Scope tracer");
+        section("Scope tracer", timeline);
         kernel::tracer::TracerAndProfiler::report(std::cout);
     }
-
-    section("Checks");
+    section("Time", timeline);
+    timeline.print(std::cout);
+    section("Checks", timeline);
     return checks.verdict(std::cout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string program = "geomutil-demo";
-    DemoOptions options;
+    Timeline timeline;
+    const std::variant<DemoOptions, int> options = commandLine("geomutil-demo", argc, argv);
+    if (const int* status = std::get_if<int>(&options)) return *status;
     try {
-        options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const UsageError& e) {
-        std::cerr << program << ": " << e.what() << "\n\n" << usageText(program);
-        return 2;
-    }
-    if (options.help) {
-        std::cout << usageText(program);
-        return 0;
-    }
-    try {
-        return run(options);
+        return run(std::get<DemoOptions>(options), timeline);
     } catch (const std::exception& e) {
-        // The database's exceptions carry a stack trace after their text.
-        std::cerr << program << ": error: " << e.what() << '\n';
+        // Errors reach the host as exceptions; the database's carry a stack
+        // trace after their text.
+        std::cerr << "geomutil-demo: error: " << e.what() << '\n';
         return 1;
     }
 }

@@ -20,6 +20,8 @@ public:
     void add(const Variant& variant, const ReadOutcome& first, const ReadOutcome& reread, const VariantErrors& errors);
     /// One line per row under a header line.
     void print(std::ostream& os) const;
+    /// Number of reads added.
+    std::size_t size() const { return added_; }
 
 private:
     struct Row {
@@ -35,6 +37,7 @@ private:
         double motion = -1.0;
     };
     std::vector<Row> rows_;
+    std::size_t added_ = 0;
 };
 
 /// "cells", "faces", "interface nodes" or "solver nodes".

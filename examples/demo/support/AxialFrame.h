@@ -16,6 +16,24 @@
 
 namespace demo {
 
+/// The maps of a frame at one angle, cos and sin taken once.
+class FrameMap {
+public:
+    FrameMap(double angle, const Vec3& centre) : toFrame_(-angle), toGlobal_(angle), centre_(centre) {}
+
+    /// Frame coordinates of the global position p: R(-angle) (p - centre).
+    Vec3 position(const Vec3& p) const { return toFrame_({p[0] - centre_[0], p[1] - centre_[1], p[2] - centre_[2]}); }
+    /// Frame components of the global direction v: R(-angle) v.
+    Vec3 direction(const Vec3& v) const { return toFrame_(v); }
+    /// Global components of the frame direction v: R(angle) v.
+    Vec3 directionToGlobal(const Vec3& v) const { return toGlobal_(v); }
+
+private:
+    AxisRotation toFrame_;
+    AxisRotation toGlobal_;
+    Vec3 centre_;
+};
+
 /// A frame turned by `angle` radians about the machine axis, its origin at
 /// `centre` on the axis.
 struct AxialFrame {
@@ -24,12 +42,8 @@ struct AxialFrame {
     Vec3 centre;
     bool turnsWithRotor = false;  ///< the frame's angle is the rotor's
 
-    /// Frame coordinates of the global position p: R(-angle) (p - centre).
-    Vec3 position(const Vec3& p) const;
-    /// Frame components of the global direction v: R(-angle) v.
-    Vec3 direction(const Vec3& v) const;
-    /// Global components of the frame direction v: R(angle) v.
-    Vec3 directionToGlobal(const Vec3& v) const;
+    /// The frame's maps at its current angle.
+    FrameMap map() const { return {angle, centre}; }
 };
 
 }  // namespace demo

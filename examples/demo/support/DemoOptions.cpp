@@ -2,6 +2,7 @@
 #include "support/DemoOptions.h"
 
 #include <charconv>
+#include <iostream>
 #include <limits>
 #include <sstream>
 
@@ -90,6 +91,21 @@ std::string usageText(const std::string& program) {
          << "  --profile            print the scope tracer's report at the end\n"
          << "  --help               print this text\n";
     return text.str();
+}
+
+std::variant<DemoOptions, int> commandLine(const std::string& program, int argc, char** argv) {
+    DemoOptions options;
+    try {
+        options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const UsageError& e) {
+        std::cerr << program << ": " << e.what() << "\n\n" << usageText(program);
+        return 2;
+    }
+    if (options.help) {
+        std::cout << usageText(program);
+        return 0;
+    }
+    return options;
 }
 
 }  // namespace demo

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "RotorStatorMesh.h"
+#include "support/Timeline.h"
 #include "support/Variant.h"
 
 #include <cstdint>
@@ -12,14 +13,15 @@
 
 namespace demo {
 
-/// A blank line and "== title".
-void section(const std::string& title);
+/// A blank line and "== title", and the phase `title` in the timeline.
+void section(const std::string& title, Timeline& timeline);
 /// "117.0 MB" or "256.0 KB".
 std::string byteSize(std::uint64_t bytes);
-/// The passage's dimensions and zone counts, built in `ms`.
-void describeMesh(const RotorStatorMesh& mesh, double ms);
-/// What the setters declared, found in `ms`.
-void describeDeclarations(const RotorStatorMesh& mesh, const std::vector<Variant>& declared, double ms);
+/// The passage's dimensions and zone counts, built in `meshSeconds`, and the
+/// host variables, written in `variableSeconds`.
+void describeMesh(const RotorStatorMesh& mesh, double meshSeconds, double variableSeconds);
+/// What the setters declared, in `seconds` with the listing.
+void describeDeclarations(const RotorStatorMesh& mesh, const std::vector<Variant>& declared, double seconds);
 /// What the database holds, and of the memory budget, if there is one.
 void describeStore(const std::optional<std::uint64_t>& memoryLimit);
 

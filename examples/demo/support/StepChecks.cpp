@@ -2,6 +2,7 @@
 #include "support/StepChecks.h"
 
 #include "support/TextFormat.h"
+#include "support/Timeline.h"
 
 #include <iomanip>
 #include <numbers>
@@ -11,10 +12,12 @@ namespace demo {
 
 StepChecks::StepChecks(const FrameSet& frames, bool memoryLimited) : frames_(frames), memoryLimited_(memoryLimited) {}
 
-void StepChecks::beginStep() {
+void StepChecks::beginStep(int step, std::uint64_t elements) {
     ++steps_;
+    progress_.emplace("step " + std::to_string(step), elements);
     variants_ = computed_ = expected_ = released_ = 0;
-    seconds_ = 0.0;
+    readSeconds_ = checkSeconds_ = 0.0;
+    start_ = std::chrono::steady_clock::now();
 }
 
 void StepChecks::add(const Variant& variant, const ReadOutcome& outcome) {
@@ -22,8 +25,9 @@ void StepChecks::add(const Variant& variant, const ReadOutcome& outcome) {
     // Depends on the move: in the moved frame, or computed from geometry that
     // moved. The host variables themselves are not changed between steps.
     const bool dependent = variant.frame == rotor.name || (variant.geometric && variant.zone->rotating);
+    const auto checkStart = std::chrono::steady_clock::now();
     ++variants_;
-    seconds_ += outcome.seconds;
+    readSeconds_ += outcome.seconds;
     computed_ += outcome.computed ? 1 : 0;
     expected_ += dependent ? 1 : 0;
     if (dependent && !outcome.computed) ++missedRecomputes_;
@@ -40,6 +44,8 @@ void StepChecks::add(const Variant& variant, const ReadOutcome& outcome) {
     keepWorst(roundTrip_, errors.roundTrip);
     if (variant.geometric && frames_.at(variant.frame).turnsWithRotor)
         keepWorst(variant.zone->rotating ? stayPut_ : turnsBack_, errors.motion);
+    checkSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - checkStart).count();
+    progress_->advance(variant.zone->size());
 }
 
 void StepChecks::printStep(std::ostream& os, int step, std::size_t renewed) const {
@@ -48,7 +54,9 @@ void StepChecks::printStep(std::ostream& os, int step, std::size_t renewed) cons
        << " recipes renewed; " << computed_ << " of " << variants_ << " arrays recomputed (" << expected_
        << " depend on the rotor";
     if (released_ > 0) os << ", " << released_ << " had been released under the memory limit";
-    os << ") in " << fixed(seconds_ * 1e3, 1) << " ms\n";
+    const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+    os << ") in " << duration(total) << ": moving " << duration(total - readSeconds_ - checkSeconds_) << ", reads "
+       << duration(readSeconds_) << ", checks " << duration(checkSeconds_) << '\n';
 }
 
 void StepChecks::record(CheckLog& checks) const {

@@ -10,11 +10,14 @@
 #pragma once
 
 #include "support/CheckLog.h"
+#include "support/Progress.h"
 #include "support/ReadOutcome.h"
 #include "support/Variant.h"
 #include "support/VariantErrors.h"
 
+#include <chrono>
 #include <iosfwd>
+#include <optional>
 
 namespace demo {
 
@@ -25,12 +28,15 @@ public:
     /// state; its "rotor" is the frame that moves.
     StepChecks(const FrameSet& frames, bool memoryLimited);
 
-    /// Starts the tallies of one step.
-    void beginStep();
+    /// Starts the tallies, the clock and the progress lines of step `step`,
+    /// whose reads cover `elements`; call it before the frame moves.
+    void beginStep(int step, std::uint64_t elements);
     /// Checks the variant after its read in this step.
     void add(const Variant& variant, const ReadOutcome& outcome);
-    /// The step's line: the rotor's angle, the recipes renewed and what the
-    /// reads computed.
+    /// The step's line: the rotor's angle, the recipes renewed, what the
+    /// reads computed, and the step's time since beginStep split into
+    /// moving (the frame, the rotor's geometry, the renewals), reads and
+    /// checks.
     void printStep(std::ostream& os, int step, std::size_t renewed) const;
     /// Records the checks over all steps; records nothing when no step ran.
     void record(CheckLog& checks) const;
@@ -45,7 +51,10 @@ private:
     std::size_t computed_ = 0;
     std::size_t expected_ = 0;
     std::size_t released_ = 0;
-    double seconds_ = 0.0;
+    double readSeconds_ = 0.0;
+    double checkSeconds_ = 0.0;
+    std::chrono::steady_clock::time_point start_;
+    std::optional<Progress> progress_;
 
     // Largest errors and miscounts over all steps.
     double stayPut_ = 0.0;

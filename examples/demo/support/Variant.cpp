@@ -33,4 +33,10 @@ Variant describeVariant(const Zone& zone, const std::string& name) {
     return variant;
 }
 
+std::uint64_t elementCount(const std::vector<Variant>& variants) {
+    std::uint64_t elements = 0;
+    for (const Variant& v : variants) elements += v.zone->size();
+    return elements;
+}
+
 }  // namespace demo

@@ -9,8 +9,10 @@
 
 #include "RotorStatorMesh.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace demo {
 
@@ -37,5 +39,8 @@ struct Variant {
 /// The array `name` that has a recipe in `zone`, described from its
 /// catalogue entry. Throws Database::NotFound when the entry lacks an item.
 Variant describeVariant(const Zone& zone, const std::string& name);
+
+/// The elements of all the arrays together.
+std::uint64_t elementCount(const std::vector<Variant>& variants);
 
 }  // namespace demo

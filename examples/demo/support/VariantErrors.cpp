@@ -2,34 +2,37 @@
 #include "support/VariantErrors.h"
 
 #include "HostArrays.h"
+#include "support/CheckLog.h"
 
 #include <GeomUtil/GeomUtil.h>
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 namespace demo {
 namespace {
 
-double elementError(const Vec3& got, const Vec3& expected) {
+// Raises `worst` to the element's error, relative to max(1, |expected|)
+// component-wise. The division is made only when the error is a new worst,
+// which is rare: it would otherwise cost more than the comparison itself.
+inline void keepWorstError(double& worst, const Vec3& got, const Vec3& expected) {
     double error = 0.0, scale = 1.0;
     for (int k = 0; k < 3; ++k) {
-        // fmax drops a NaN operand, so a NaN difference is carried explicitly.
-        const double d = std::abs(got[k] - expected[k]);
-        error = std::isnan(d) ? d : std::max(error, d);
+        keepWorst(error, std::abs(got[k] - expected[k]));
         scale = std::max(scale, std::abs(expected[k]));
     }
-    return error / scale;
+    if (std::isnan(error)) worst = error;
+    else if (error > worst * scale) worst = error / scale;
 }
 
-double elementError(const ComplexVec3& got, const ComplexVec3& expected) {
-    const Vec3 gotRe{got[0].real(), got[1].real(), got[2].real()};
-    const Vec3 gotIm{got[0].imag(), got[1].imag(), got[2].imag()};
-    const Vec3 expRe{expected[0].real(), expected[1].real(), expected[2].real()};
-    const Vec3 expIm{expected[0].imag(), expected[1].imag(), expected[2].imag()};
-    const double re = elementError(gotRe, expRe), im = elementError(gotIm, expIm);
-    return std::isnan(re) ? re : std::max(re, im);
+// Real and imaginary parts count alike, a NaN in either included.
+inline void keepWorstError(double& worst, const ComplexVec3& got, const ComplexVec3& expected) {
+    keepWorstError(worst, Vec3{got[0].real(), got[1].real(), got[2].real()},
+                   Vec3{expected[0].real(), expected[1].real(), expected[2].real()});
+    keepWorstError(worst, Vec3{got[0].imag(), got[1].imag(), got[2].imag()},
+                   Vec3{expected[0].imag(), expected[1].imag(), expected[2].imag()});
 }
 
 // Applies a real map to the real and the imaginary parts separately.
@@ -46,35 +49,23 @@ Vec3 mapParts(const Vec3& v, Map map) {
     return map(v);
 }
 
-// Largest error of got[i] against expected(i) over the array.
-template <class E, class Expected>
-double largestError(const Array<E, DataArray<E>>& got, Expected expected) {
-    double largest = 0.0;
-    for (std::uint64_t i = 0; i < got.count; ++i) {
-        const double e = elementError(got.data[i], expected(i));
-        if (std::isnan(e)) return e;
-        largest = std::max(largest, e);
-    }
-    return largest;
-}
-
+// All three comparisons in one pass over the arrays, a sector of the annulus
+// at a time: the arrays of millions of elements are read once, and the
+// mesh generator's reference positions need only a sector's buffer.
 template <class E>
 VariantErrors check(const Variant& variant, const FrameSet& frames, double rotorAngle) {
     using X = Array<E, DataArray<E>>;
     Database db(variant.zone->path);
+    const ZoneGeometry& geometry = variant.zone->geometry;
     const std::uint64_t n = variant.zone->size();
     const ArrayHandle<X> got = db.find<X>(variant.name, n, false);
     const ArrayHandle<X> source = db.find<X>(variant.source, n, false);
     const AxialFrame& frame = frames.at(variant.frame);
     const bool position = variant.kind == VariantKind::Position;
 
-    auto toFrame = [&](const Vec3& v) { return position ? frame.position(v) : frame.direction(v); };
-    auto toGlobal = [&](const Vec3& v) { return frame.directionToGlobal(v); };
-
-    VariantErrors errors;
-    errors.analytic = largestError(*got, [&](std::uint64_t i) {
-        return variant.fromFrame ? mapParts(source->data[i], toGlobal) : mapParts(source->data[i], toFrame);
-    });
+    const FrameMap map = frame.map();
+    auto toFrame = [&](const Vec3& v) { return position ? map.position(v) : map.direction(v); };
+    auto toGlobal = [&](const Vec3& v) { return map.directionToGlobal(v); };
 
     // Back with the registry: a to-frame variant from the frame to the
     // global frame, a from-frame array from the global frame to the frame.
@@ -82,27 +73,41 @@ VariantErrors check(const Variant& variant, const FrameSet& frames, double rotor
     const geomutil::Transform<double> back =
         variant.fromFrame ? registry->getVectorTransform(variant.frame, "GlobalReferenceFrame", false)
                           : registry->getVectorTransform("GlobalReferenceFrame", variant.frame, position);
-    // The source is compared with the variant mapped back.
-    errors.roundTrip = largestError(*source, [&](std::uint64_t i) {
+    auto mappedBack = [&](const E& value) {
         if constexpr (std::is_same_v<E, Vec3>) {
-            if (position) return back.transformPositionVector(got->data[i]);
+            if (position) return back.transformPositionVector(value);
         }
-        return back.transformVariable(got->data[i]);
-    });
+        return back.transformVariable(value);
+    };
 
-    if (variant.geometric) {
-        std::vector<Vec3> atZero(n);
-        variant.zone->geometry.fill(*variant.geometric, 0.0, atZero.data());
-        AxialFrame initial = frame;
-        if (frame.turnsWithRotor) initial.angle = 0.0;
-        auto initialMap = [&](const Vec3& v) { return position ? initial.position(v) : initial.direction(v); };
-        const double phase = variant.zone->rotating ? rotorAngle : 0.0;
-        if constexpr (std::is_same_v<E, Vec3>) {
-            errors.motion = largestError(*got, [&](std::uint64_t i) -> Vec3 {
-                if (frame.turnsWithRotor && variant.zone->rotating) return initialMap(atZero[i]);  // stays put
-                if (frame.turnsWithRotor) return rotateAboutAxis(initialMap(atZero[i]), -rotorAngle);  // turns back
-                return toFrame(rotateAboutAxis(atZero[i], phase));  // a fixed frame sees the zone as it is
-            });
+    // The motion: rotor geometry seen in the rotor frame stays where it was
+    // at angle 0, stator geometry seen in it turns backwards, and a fixed
+    // frame sees a zone as it is.
+    const bool motion = std::is_same_v<E, Vec3> && variant.geometric.has_value();
+    const FrameMap initial(frame.turnsWithRotor ? 0.0 : frame.angle, frame.centre);
+    auto initialMap = [&](const Vec3& v) { return position ? initial.position(v) : initial.direction(v); };
+    const AxisRotation zoneTurn(variant.zone->rotating ? rotorAngle : 0.0), turnBack(-rotorAngle);
+    auto expectedMotion = [&](const Vec3& atZero) -> Vec3 {
+        if (frame.turnsWithRotor && variant.zone->rotating) return initialMap(atZero);
+        if (frame.turnsWithRotor) return turnBack(initialMap(atZero));
+        return toFrame(zoneTurn(atZero));
+    };
+
+    VariantErrors errors{0.0, 0.0, motion ? 0.0 : -1.0};
+    const int rowsPerSector = std::max(1, geometry.block.nTheta / 16);
+    std::vector<Vec3> atZero(motion ? std::size_t(rowsPerSector * geometry.perRow()) : 0);
+    for (int begin = 0; begin < geometry.block.nTheta; begin += rowsPerSector) {
+        const Sector rows{begin, std::min(begin + rowsPerSector, geometry.block.nTheta)};
+        const std::uint64_t first = std::uint64_t(rows.begin) * geometry.perRow();
+        const std::uint64_t end = std::uint64_t(rows.end) * geometry.perRow();
+        if (motion) geometry.fill(*variant.geometric, 0.0, rows, atZero.data());
+        for (std::uint64_t i = first; i < end; ++i) {
+            const E expected = variant.fromFrame ? mapParts(source->data[i], toGlobal) : mapParts(source->data[i], toFrame);
+            keepWorstError(errors.analytic, got->data[i], expected);
+            keepWorstError(errors.roundTrip, source->data[i], mappedBack(got->data[i]));
+            if constexpr (std::is_same_v<E, Vec3>) {
+                if (motion) keepWorstError(errors.motion, got->data[i], expectedMotion(atZero[i - first]));
+            }
         }
     }
     return errors;

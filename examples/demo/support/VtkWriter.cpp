@@ -3,16 +3,18 @@
 
 #include "HostArrays.h"
 #include "HostVariables.h"
+#include "support/Progress.h"
 
 #include <bit>
 #include <cmath>
-#include <cstring>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iomanip>
 #include <numbers>
 #include <sstream>
 #include <stdexcept>
+#include <type_traits>
 #include <vector>
 
 namespace demo {
@@ -20,40 +22,42 @@ namespace {
 
 // The legacy format stores binary numbers big-endian.
 template <class T>
-void appendBigEndian(std::vector<char>& out, T value) {
-    char bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    if constexpr (std::endian::native == std::endian::little)
-        for (std::size_t i = 0; i < sizeof(T) / 2; ++i) std::swap(bytes[i], bytes[sizeof(T) - 1 - i]);
-    out.insert(out.end(), bytes, bytes + sizeof(T));
+void putBigEndian(char* out, T value) {
+    using Bits = std::conditional_t<sizeof(T) == 8, std::uint64_t, std::uint32_t>;
+    const Bits bits = std::bit_cast<Bits>(value);
+    for (std::size_t i = 0; i < sizeof(T); ++i) out[i] = char(bits >> (8 * (sizeof(T) - 1 - i)));
 }
 
+// Binary sections go out through a buffer of bounded size, so that a zone of
+// millions of cells is written quickly and without a copy of its arrays.
 class VtkFile {
 public:
-    explicit VtkFile(const std::string& path) : path_(path), out_(path, std::ios::binary) {
+    explicit VtkFile(const std::string& path) : path_(path), out_(path, std::ios::binary), buffer_(1 << 20) {
         if (!out_) throw std::runtime_error("cannot write " + path);
     }
 
     void line(const std::string& text) { out_ << text << '\n'; }
 
-    template <class Get>
-    void vectors(std::uint64_t count, Get get) {
-        std::vector<char> buffer;
-        buffer.reserve(std::size_t(count) * 24 + 1);
-        for (std::uint64_t i = 0; i < count; ++i) {
-            const Vec3 v = get(i);
-            for (int k = 0; k < 3; ++k) appendBigEndian(buffer, v[k]);
-        }
-        buffer.push_back('\n');
-        write(buffer);
+    template <class T>
+    void put(T value) {
+        if (used_ + sizeof(T) > buffer_.size()) flush();
+        putBigEndian(buffer_.data() + used_, value);
+        used_ += sizeof(T);
     }
 
-    void integers(const std::vector<std::int32_t>& values) {
-        std::vector<char> buffer;
-        buffer.reserve(values.size() * 4 + 1);
-        for (std::int32_t v : values) appendBigEndian(buffer, v);
-        buffer.push_back('\n');
-        write(buffer);
+    template <class Get>
+    void vectors(std::uint64_t count, Get get) {
+        for (std::uint64_t i = 0; i < count; ++i) {
+            const Vec3 v = get(i);
+            for (int k = 0; k < 3; ++k) put(v[k]);
+        }
+        endSection();
+    }
+
+    // Binary data ends with a line break before the next keyword.
+    void endSection() {
+        flush();
+        out_ << '\n';
     }
 
     void close() {
@@ -62,10 +66,15 @@ public:
     }
 
 private:
-    void write(const std::vector<char>& buffer) { out_.write(buffer.data(), std::streamsize(buffer.size())); }
+    void flush() {
+        out_.write(buffer_.data(), std::streamsize(used_));
+        used_ = 0;
+    }
 
     std::string path_;
     std::ofstream out_;
+    std::vector<char> buffer_;
+    std::size_t used_ = 0;
 };
 
 // Reads a real or complex array of a zone, computing it if it has a recipe.
@@ -83,7 +92,7 @@ ArrayHandle<ComplexArray> complex(const std::string& zone, const std::string& na
 std::string arrayIn(const std::string& name, const std::string& suffix) { return name + suffix; }
 
 void writeZone(const Zone& cells, const Zone& nodes, const std::string& file, const std::string& title,
-               const std::string& suffix) {
+               const std::string& suffix, Progress& progress) {
     const std::uint64_t nPoints = nodes.size(), nCells = cells.size();
     if (nPoints > std::uint64_t(INT32_MAX) || nCells * 9 > std::uint64_t(INT32_MAX))
         throw std::runtime_error("zone " + cells.name + " is too large for a VTK legacy file");
@@ -97,17 +106,18 @@ void writeZone(const Zone& cells, const Zone& nodes, const std::string& file, co
     const auto points = real(nodes.path, arrayIn("node-coord", suffix), nPoints);
     vtk.line("POINTS " + std::to_string(nPoints) + " double");
     vtk.vectors(nPoints, [&](std::uint64_t i) { return points->data[i]; });
+    progress.advance(nPoints);
 
-    std::vector<std::int32_t> connectivity;
-    connectivity.reserve(std::size_t(nCells) * 9);
-    for (std::uint64_t c = 0; c < nCells; ++c) {
-        connectivity.push_back(8);
-        for (std::uint64_t n : cells.geometry.block.cellNodes(c)) connectivity.push_back(std::int32_t(n));
-    }
     vtk.line("CELLS " + std::to_string(nCells) + " " + std::to_string(nCells * 9));
-    vtk.integers(connectivity);
+    for (std::uint64_t c = 0; c < nCells; ++c) {
+        vtk.put(std::int32_t(8));
+        for (std::uint64_t n : cells.geometry.block.cellNodes(c)) vtk.put(std::int32_t(n));
+    }
+    vtk.endSection();
     vtk.line("CELL_TYPES " + std::to_string(nCells));
-    vtk.integers(std::vector<std::int32_t>(std::size_t(nCells), 12));  // VTK_HEXAHEDRON
+    for (std::uint64_t c = 0; c < nCells; ++c) vtk.put(std::int32_t(12));  // VTK_HEXAHEDRON
+    vtk.endSection();
+    progress.advance(nCells);
 
     // The same variables on cells and on points.
     for (const Zone* zone : {&cells, &nodes}) {
@@ -132,30 +142,75 @@ void writeZone(const Zone& cells, const Zone& nodes, const std::string& file, co
                 vtk.line("VECTORS " + variable.name + " double");
                 vtk.vectors(n, [&](std::uint64_t i) { return values->data[i]; });
             }
+            progress.advance(n);
         }
     }
     vtk.close();
 }
 
+// Every array writeZone writes, in elements: the points, the cells and each
+// variable on cells and on points.
+std::uint64_t zoneWork(const Zone& cells, const Zone& nodes) {
+    std::uint64_t work = nodes.size() + cells.size();
+    for (const Zone* zone : {&cells, &nodes})
+        for (const HostVariable& variable : hostVariables())
+            if (zoneCarries(*zone, variable) && variable.name != "wall-shear") work += zone->size();
+    return work;
+}
+
 }  // namespace
 
-void writeVtkFiles(const RotorStatorMesh& mesh, const std::string& directory, int step, double rotorAngle) {
-    std::filesystem::create_directories(directory);
+VtkSeries::VtkSeries(const RotorStatorMesh& mesh, std::string directory)
+    : mesh_(mesh), directory_(std::move(directory)) {
+    std::filesystem::create_directories(directory_);
+}
+
+std::string VtkSeries::collectionPath() const {
+    return (std::filesystem::path(directory_) / "geomutil-demo.pvd").string();
+}
+
+void VtkSeries::write(int step, double rotorAngle) {
     std::ostringstream stepText;
     stepText << std::setw(4) << std::setfill('0') << step;
+    const double degrees = rotorAngle * 180.0 / std::numbers::pi;
     std::ostringstream angleText;
-    angleText << std::fixed << std::setprecision(2) << rotorAngle * 180.0 / std::numbers::pi;
+    angleText << std::fixed << std::setprecision(2) << degrees;
 
-    for (const Zone* cells : mesh.zones(ZoneRole::CellZone)) {
-        const Zone& nodes = mesh.zone(cells->solverNodeZone);
-        for (const auto& [frame, suffix] : {std::pair<std::string, std::string>{"global", ""}, {"rotor", "-frame-rotor"}}) {
-            const std::string file =
-                (std::filesystem::path(directory) / (cells->name + "-" + frame + "-" + stepText.str() + ".vtk")).string();
+    const std::vector<std::pair<std::string, std::string>> frames = {{"global", ""}, {"rotor", "-frame-rotor"}};
+    std::uint64_t work = 0;
+    for (const Zone* cells : mesh_.zones(ZoneRole::CellZone))
+        work += frames.size() * zoneWork(*cells, mesh_.zone(cells->solverNodeZone));
+    Progress progress("VTK step " + std::to_string(step), work);
+
+    int part = 0;
+    for (const Zone* cells : mesh_.zones(ZoneRole::CellZone)) {
+        const Zone& nodes = mesh_.zone(cells->solverNodeZone);
+        for (const auto& [frame, suffix] : frames) {
+            const std::string file = cells->name + "-" + frame + "-" + stepText.str() + ".vtk";
             const std::string title = "geomutil-demo " + cells->name + " cells in the " + frame + " frame, step " +
                                       std::to_string(step) + ", rotor at " + angleText.str() + " deg";
-            writeZone(*cells, nodes, file, title, suffix);
+            writeZone(*cells, nodes, (std::filesystem::path(directory_) / file).string(), title, suffix, progress);
+            written_.push_back({degrees, frame, part, file});
         }
+        ++part;
     }
+    writeCollection();
+}
+
+void VtkSeries::writeCollection() const {
+    std::ofstream out(collectionPath());
+    out << "<?xml version=\"1.0\"?>\n"
+        << "<!-- geomutil-demo: the cell zones (part 0 rotor, 1 stator) in the global and the rotor frame;"
+           " timestep is the rotor angle in degrees -->\n"
+        << "<VTKFile type=\"Collection\" version=\"0.1\">\n"
+        << "  <Collection>\n";
+    for (const DataSet& d : written_)
+        out << "    <DataSet timestep=\"" << d.timestep << "\" group=\"" << d.group << "\" part=\"" << d.part
+            << "\" file=\"" << d.file << "\"/>\n";
+    out << "  </Collection>\n"
+        << "</VTKFile>\n";
+    out.close();
+    if (!out) throw std::runtime_error("cannot write " + collectionPath());
 }
 
 }  // namespace demo

@@ -1,12 +1,18 @@
-// VTK legacy output of the cell zones, in the global and the rotor frame.
+// VTK output of the cell zones, in the global and the rotor frame, as one
+// time series.
 //
-// One file per cell zone and frame and step, <dir>/<zone>-<frame>-<step>.vtk
-// (for example rotor-global-0000.vtk, stator-rotor-0002.vtk): an
-// unstructured grid of hexahedra whose points are the zone's solver nodes,
-// with the flow variables as cell and point vectors. The complex harmonic is
-// written as its real and imaginary parts. ParaView opens the files and
-// groups each zone-frame pair into a time series; in the rotor frame the
-// rotor stands still and the stator turns backwards.
+// One legacy file per cell zone and frame and step,
+// <dir>/<zone>-<frame>-<step>.vtk (for example rotor-global-0000.vtk,
+// stator-rotor-0002.vtk): an unstructured grid of hexahedra whose points are
+// the zone's solver nodes, with the flow variables as cell and point
+// vectors. The complex harmonic is written as its real and imaginary parts.
+// In the rotor frame the rotor stands still and the stator turns backwards.
+//
+// <dir>/geomutil-demo.pvd ties the files together: one data set per file,
+// its group the frame ("global" or "rotor"), its part the zone and its
+// timestep the rotor angle in degrees, so that ParaView opens the run as
+// one animated series. It is rewritten after every step, so it always
+// names exactly the files written so far.
 //
 // Files are binary (big-endian, as the legacy format requires), so that
 // meshes of millions of cells stay quick to write and read.
@@ -15,12 +21,35 @@
 #include "RotorStatorMesh.h"
 
 #include <string>
+#include <vector>
 
 namespace demo {
 
-/// Writes the files of one step into `directory` (created if missing).
-/// Arrays are read with getComputedArray, so variants are computed as
-/// needed. Throws std::runtime_error when a file cannot be written.
-void writeVtkFiles(const RotorStatorMesh& mesh, const std::string& directory, int step, double rotorAngle);
+/// The VTK files of a run.
+class VtkSeries {
+public:
+    /// Writes into `directory`, created if missing.
+    VtkSeries(const RotorStatorMesh& mesh, std::string directory);
+
+    /// Writes the files of one step and rewrites the collection file. Arrays
+    /// are read with getComputedArray, so variants are computed as needed.
+    /// Throws std::runtime_error when a file cannot be written.
+    void write(int step, double rotorAngle);
+    /// The collection file's path.
+    std::string collectionPath() const;
+
+private:
+    struct DataSet {
+        double timestep;
+        std::string group;
+        int part;
+        std::string file;  ///< relative to the directory
+    };
+    void writeCollection() const;
+
+    const RotorStatorMesh& mesh_;
+    std::string directory_;
+    std::vector<DataSet> written_;
+};
 
 }  // namespace demo
