@@ -1,7 +1,7 @@
 // geomutil-vtk-check: checks that VTK legacy files of unstructured grids are
 // well formed, so CI notices when the demo's --vtk output breaks.
 //
-//   geomutil-vtk-check [--expect-files N] PATH...
+//   geomutil-vtk-check [--expect-files N] [--collection FILE.pvd] PATH...
 //
 // PATH is a .vtk file or a directory whose .vtk files are all checked. A file
 // passes when its header is right (version line, title, ASCII or BINARY,
@@ -12,6 +12,11 @@
 // per cell or point, all numbers are finite, and nothing is left over. Exit
 // status 0 when every file passes (and, with --expect-files, their number
 // is N).
+//
+// With --collection, the .pvd file that ties the files into a time series
+// is checked too: it is a VTKFile of type Collection, each of its DataSet
+// entries has a timestep and names (relative to the .pvd's directory) a file
+// that exists, and every .vtk file checked is named by it.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -21,6 +26,8 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <optional>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -277,15 +284,58 @@ Summary checkFile(const std::filesystem::path& file) {
     return summary;
 }
 
+// The value of attribute `name` in the tag `tag`, or nothing.
+std::optional<std::string> attribute(const std::string& tag, const std::string& name) {
+    const std::string key = " " + name + "=\"";
+    const std::size_t at = tag.find(key);
+    if (at == std::string::npos) return std::nullopt;
+    const std::size_t begin = at + key.size(), end = tag.find('"', begin);
+    if (end == std::string::npos) return std::nullopt;
+    return tag.substr(begin, end - begin);
+}
+
+// Checks the collection and returns how many data sets it holds.
+std::size_t checkCollection(const std::filesystem::path& file, const std::vector<std::filesystem::path>& checked) {
+    std::ifstream stream(file, std::ios::binary);
+    if (!stream) throw Malformed("cannot be opened");
+    std::ostringstream content;
+    content << stream.rdbuf();
+    const std::string text = content.str();
+    if (text.rfind("<?xml", 0) != 0) throw Malformed("does not begin with an XML declaration");
+    const std::size_t root = text.find("<VTKFile");
+    if (root == std::string::npos || attribute(text.substr(root, text.find('>', root) - root), "type") != "Collection")
+        throw Malformed("is not a VTKFile of type Collection");
+
+    std::set<std::filesystem::path> named;
+    std::size_t dataSets = 0;
+    for (std::size_t at = text.find("<DataSet"); at != std::string::npos; at = text.find("<DataSet", at + 1)) {
+        const std::string tag = text.substr(at, text.find('>', at) - at);
+        const std::optional<std::string> name = attribute(tag, "file");
+        if (!name) throw Malformed("data set " + std::to_string(dataSets) + " names no file");
+        if (!attribute(tag, "timestep")) throw Malformed("data set " + std::to_string(dataSets) + " has no timestep");
+        const std::filesystem::path path = file.parent_path() / *name;
+        if (!std::filesystem::exists(path)) throw Malformed("names " + *name + ", which does not exist");
+        named.insert(std::filesystem::weakly_canonical(path));
+        ++dataSets;
+    }
+    for (const auto& vtk : checked)
+        if (!named.count(std::filesystem::weakly_canonical(vtk)))
+            throw Malformed("does not name " + vtk.filename().string());
+    return dataSets;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::filesystem::path> files;
     long expected = -1;
+    std::optional<std::filesystem::path> collection;
     for (int i = 1; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--expect-files" && i + 1 < argc) {
             expected = std::stol(argv[++i]);
+        } else if (argument == "--collection" && i + 1 < argc) {
+            collection = argv[++i];
         } else if (std::filesystem::is_directory(argument)) {
             for (const auto& entry : std::filesystem::directory_iterator(argument))
                 if (entry.path().extension() == ".vtk") files.push_back(entry.path());
@@ -294,7 +344,7 @@ int main(int argc, char** argv) {
         }
     }
     if (files.empty() && expected < 0) {
-        std::cerr << "usage: geomutil-vtk-check [--expect-files N] PATH...\n";
+        std::cerr << "usage: geomutil-vtk-check [--expect-files N] [--collection FILE.pvd] PATH...\n";
         return 2;
     }
     std::sort(files.begin(), files.end());
@@ -307,6 +357,15 @@ int main(int argc, char** argv) {
                       << s.attributes.size() << " attribute arrays\n";
         } catch (const std::exception& e) {
             std::cout << "FAIL  " << file.string() << ": " << e.what() << '\n';
+            ++failures;
+        }
+    }
+    if (collection) {
+        try {
+            const std::size_t dataSets = checkCollection(*collection, files);
+            std::cout << "ok    " << collection->string() << ": " << dataSets << " data sets, every file named\n";
+        } catch (const std::exception& e) {
+            std::cout << "FAIL  " << collection->string() << ": " << e.what() << '\n';
             ++failures;
         }
     }
