@@ -3,6 +3,7 @@
 
 #include "HostArrays.h"
 #include "support/CheckLog.h"
+#include "support/ElementError.h"
 
 #include <GeomUtil/GeomUtil.h>
 
@@ -13,27 +14,6 @@
 
 namespace demo {
 namespace {
-
-// Raises `worst` to the element's error, relative to max(1, |expected|)
-// component-wise. The division is made only when the error is a new worst,
-// which is rare: it would otherwise cost more than the comparison itself.
-inline void keepWorstError(double& worst, const Vec3& got, const Vec3& expected) {
-    double error = 0.0, scale = 1.0;
-    for (int k = 0; k < 3; ++k) {
-        keepWorst(error, std::abs(got[k] - expected[k]));
-        scale = std::max(scale, std::abs(expected[k]));
-    }
-    if (std::isnan(error)) worst = error;
-    else if (error > worst * scale) worst = error / scale;
-}
-
-// Real and imaginary parts count alike, a NaN in either included.
-inline void keepWorstError(double& worst, const ComplexVec3& got, const ComplexVec3& expected) {
-    keepWorstError(worst, Vec3{got[0].real(), got[1].real(), got[2].real()},
-                   Vec3{expected[0].real(), expected[1].real(), expected[2].real()});
-    keepWorstError(worst, Vec3{got[0].imag(), got[1].imag(), got[2].imag()},
-                   Vec3{expected[0].imag(), expected[1].imag(), expected[2].imag()});
-}
 
 // Applies a real map to the real and the imaginary parts separately.
 template <class Map>
