@@ -87,7 +87,9 @@ std::string usageText(const std::string& program) {
          << "  --memory-limit BYTES switch memory limiting on with this budget (suffix K, M or G\n"
          << "                       allowed); recipe arrays are then released and recomputed\n"
          << "  --vtk DIR            write the mesh and its arrays in the global and the rotor\n"
-         << "                       frame as VTK legacy files into DIR (created if missing)\n"
+         << "                       frame as VTK files into DIR (created if missing), legacy\n"
+         << "                       .vtk and XML .vtu; DIR/geomutil-demo.pvd opens the .vtu\n"
+         << "                       files in ParaView as one time series\n"
          << "  --profile            print the scope tracer's report at the end\n"
          << "  --help               print this text\n";
     return text.str();

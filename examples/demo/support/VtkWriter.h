@@ -1,21 +1,24 @@
 // VTK output of the cell zones, in the global and the rotor frame, as one
 // time series.
 //
-// One legacy file per cell zone and frame and step,
-// <dir>/<zone>-<frame>-<step>.vtk (for example rotor-global-0000.vtk,
-// stator-rotor-0002.vtk): an unstructured grid of hexahedra whose points are
-// the zone's solver nodes, with the flow variables as cell and point
-// vectors. The complex harmonic is written as its real and imaginary parts.
-// In the rotor frame the rotor stands still and the stator turns backwards.
+// Per cell zone and frame and step, <dir>/<zone>-<frame>-<step> (for example
+// rotor-global-0000, stator-rotor-0002) holds an unstructured grid of
+// hexahedra whose points are the zone's solver nodes, with the flow
+// variables as cell and point vectors; the complex harmonic is written as its
+// real and imaginary parts. In the rotor frame the rotor stands still and the
+// stator turns backwards. Each is written twice, with the same values: as a
+// legacy file (.vtk), which any VTK reader reads, and as an XML file (.vtu).
 //
-// <dir>/geomutil-demo.pvd ties the files together: one data set per file,
-// its group the frame ("global" or "rotor"), its part the zone and its
-// timestep the rotor angle in degrees, so that ParaView opens the run as
-// one animated series. It is rewritten after every step, so it always
-// names exactly the files written so far.
+// <dir>/geomutil-demo.pvd ties the .vtu files together: one data set per
+// file, its group the frame ("global" or "rotor"), its part the zone and its
+// timestep the rotor angle in degrees, so that ParaView opens the run as one
+// animated series. ParaView's collection reader reads XML files only, hence
+// the second format. The collection is rewritten after every step, so it
+// always names exactly the files written so far.
 //
-// Files are binary (big-endian, as the legacy format requires), so that
-// meshes of millions of cells stay quick to write and read.
+// Files are binary (legacy big-endian, as that format requires; XML raw
+// appended data in the machine's order), so that meshes of millions of cells
+// stay quick to write and read.
 #pragma once
 
 #include "RotorStatorMesh.h"
