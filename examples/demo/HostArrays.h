@@ -1,5 +1,5 @@
-// The array types a host keeps in the kernel's database, and the few typed
-// accesses the demo repeats: creating an array, reading a zone's "size".
+// The array types a host keeps in the kernel's database, and the one typed
+// access the demo repeats: creating an array.
 #pragma once
 
 #include "MeshGeometry.h"
@@ -25,12 +25,6 @@ template <class X>
 ArrayHandle<X> hostArray(const std::string& zone, const std::string& name, std::uint64_t n) {
     Database db(zone);
     return db.get<X>(name, n);
-}
-
-/// The zone's "size" item (the number of its entities).
-inline std::uint64_t zoneSize(const std::string& zone) {
-    Database db(zone);
-    return db.find<std::uint64_t>("size");
 }
 
 }  // namespace demo

@@ -2,6 +2,7 @@
 #include "HostVariables.h"
 
 #include "HostArrays.h"
+#include "support/Progress.h"
 
 #include <cmath>
 #include <numbers>
@@ -91,6 +92,10 @@ bool zoneCarries(const Zone& zone, const HostVariable& variable) {
 }
 
 void writeHostVariables(const RotorStatorMesh& mesh) {
+    std::uint64_t values = 0;
+    for (const Zone& zone : mesh.zones())
+        for (const HostVariable& variable : hostVariables()) values += zoneCarries(zone, variable) ? zone.size() : 0;
+    Progress progress("host variables", values);
     for (const Zone& zone : mesh.zones()) {
         if (zone.role == ZoneRole::NodeZone) continue;
         const std::vector<Vec3> positions = positionsOf(zone);
@@ -102,6 +107,7 @@ void writeHostVariables(const RotorStatorMesh& mesh) {
             if (variable.name == "rotor-wake")
                 writeArray<RealArray>(zone, "rotor-wake-frame-rotor", positions, rotorWakeInRotorFrame);
             if (variable.name == "wall-shear") writeArray<RealArray>(zone, "wall-shear", positions, wallShearAt);
+            progress.advance(zone.size());
         }
     }
 }

@@ -16,80 +16,76 @@ Vec3 cross(const Vec3& a, const Vec3& b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 
-// Node positions of a block turned by one phase. cos and sin are taken once
-// per angular row, not once per node, so filling millions of cells stays fast.
+// Node positions of the angular rows [begin, end] of a block turned by one
+// phase (the row after a sector holds its cells' far corners). cos and sin are
+// taken once per angular row, radii and axial positions once per station, not
+// once per node, so filling millions of cells stays fast.
 class NodeTable {
 public:
-    NodeTable(const AnnularBlock& block, double phase) : b(block), cosines(block.nTheta), sines(block.nTheta) {
-        for (int j = 0; j < b.nTheta; ++j) {
+    NodeTable(const AnnularBlock& block, double phase, Sector rows)
+        : first(rows.begin), cosines(std::size_t(rows.end - rows.begin + 1)), sines(cosines.size()),
+          radii(std::size_t(block.nr + 1)), axial(std::size_t(block.nz + 1)) {
+        const AnnularBlock& b = block;
+        for (int i = 0; i <= b.nr; ++i) radii[std::size_t(i)] = b.rHub + (b.rTip - b.rHub) * i / b.nr;
+        for (int k = 0; k <= b.nz; ++k) axial[std::size_t(k)] = b.zBegin + (b.zEnd - b.zBegin) * k / b.nz;
+        for (std::size_t row = 0; row < cosines.size(); ++row) {
+            // The last angular row closes the annulus: it is the first one,
+            // computed from the same angle so that the two meet exactly.
+            const int j = (first + int(row)) % b.nTheta;
             const double angle = 2.0 * std::numbers::pi * j / b.nTheta + phase;
-            cosines[j] = std::cos(angle);
-            sines[j] = std::sin(angle);
+            cosines[row] = std::cos(angle);
+            sines[row] = std::sin(angle);
         }
     }
 
     Vec3 operator()(int i, int j, int k) const {
-        j %= b.nTheta;  // the last angular row closes the annulus
-        const double r = b.rHub + (b.rTip - b.rHub) * i / b.nr;
-        const double z = b.zBegin + (b.zEnd - b.zBegin) * k / b.nz;
-        return {r * cosines[j], r * sines[j], z};
+        const std::size_t row = std::size_t(j - first);
+        const double r = radii[std::size_t(i)];
+        return {r * cosines[row], r * sines[row], axial[std::size_t(k)]};
     }
 
 private:
-    const AnnularBlock& b;
+    int first;
     std::vector<double> cosines;
     std::vector<double> sines;
+    std::vector<double> radii;
+    std::vector<double> axial;
 };
 
-// The corner (i, j, k) of face `face` of a side, corners in the order that
-// makes (c2 - c0) x (c3 - c1) point out of the block.
+// The faces and nodes of one side of a block, angular row by angular row:
+// on the axial sides i runs fastest within a row, on the hub and tip k.
 struct SideFaces {
     const AnnularBlock& b;
     BlockSide side;
 
-    std::uint64_t count() const {
-        switch (side) {
-        case BlockSide::AxialBegin:
-        case BlockSide::AxialEnd: return std::uint64_t(b.nr) * b.nTheta;
-        case BlockSide::Hub:
-        case BlockSide::Tip: return std::uint64_t(b.nTheta) * b.nz;
-        }
-        return 0;
-    }
+    bool axial() const { return side == BlockSide::AxialBegin || side == BlockSide::AxialEnd; }
+    std::uint64_t facesPerRow() const { return std::uint64_t(axial() ? b.nr : b.nz); }
+    std::uint64_t nodesPerRow() const { return std::uint64_t(axial() ? b.nr + 1 : b.nz + 1); }
 
+    // The corners (i, j, k) of face `face`, in the order that makes
+    // (c2 - c0) x (c3 - c1) point out of the block.
     std::array<std::array<int, 3>, 4> corners(std::uint64_t face) const {
+        const int j = int(face / facesPerRow()), m = int(face % facesPerRow());
         switch (side) {
-        case BlockSide::AxialBegin: {  // k = 0, outward is -z: reversed corner order
-            const int i = int(face % b.nr), j = int(face / b.nr);
-            return {{{i, j, 0}, {i, j + 1, 0}, {i + 1, j + 1, 0}, {i + 1, j, 0}}};
-        }
-        case BlockSide::AxialEnd: {  // k = nz, outward is +z
-            const int i = int(face % b.nr), j = int(face / b.nr);
-            return {{{i, j, b.nz}, {i + 1, j, b.nz}, {i + 1, j + 1, b.nz}, {i, j + 1, b.nz}}};
-        }
-        case BlockSide::Hub: {  // i = 0, outward is towards the axis
-            const int j = int(face % b.nTheta), k = int(face / b.nTheta);
-            return {{{0, j, k}, {0, j, k + 1}, {0, j + 1, k + 1}, {0, j + 1, k}}};
-        }
-        case BlockSide::Tip: {  // i = nr, outward is away from the axis
-            const int j = int(face % b.nTheta), k = int(face / b.nTheta);
-            return {{{b.nr, j, k}, {b.nr, j + 1, k}, {b.nr, j + 1, k + 1}, {b.nr, j, k + 1}}};
-        }
+        case BlockSide::AxialBegin:  // k = 0, outward is -z: reversed corner order
+            return {{{m, j, 0}, {m, j + 1, 0}, {m + 1, j + 1, 0}, {m + 1, j, 0}}};
+        case BlockSide::AxialEnd:  // k = nz, outward is +z
+            return {{{m, j, b.nz}, {m + 1, j, b.nz}, {m + 1, j + 1, b.nz}, {m, j + 1, b.nz}}};
+        case BlockSide::Hub:  // i = 0, outward is towards the axis
+            return {{{0, j, m}, {0, j, m + 1}, {0, j + 1, m + 1}, {0, j + 1, m}}};
+        case BlockSide::Tip:  // i = nr, outward is away from the axis
+            return {{{b.nr, j, m}, {b.nr, j + 1, m}, {b.nr, j + 1, m + 1}, {b.nr, j, m + 1}}};
         }
         return {};
     }
 
-    std::uint64_t nodeCount() const {
-        return side == BlockSide::AxialBegin || side == BlockSide::AxialEnd ? std::uint64_t(b.nr + 1) * b.nTheta
-                                                                              : std::uint64_t(b.nTheta) * (b.nz + 1);
-    }
-
     std::array<int, 3> node(std::uint64_t n) const {
+        const int j = int(n / nodesPerRow()), m = int(n % nodesPerRow());
         switch (side) {
-        case BlockSide::AxialBegin: return {int(n % (b.nr + 1)), int(n / (b.nr + 1)), 0};
-        case BlockSide::AxialEnd: return {int(n % (b.nr + 1)), int(n / (b.nr + 1)), b.nz};
-        case BlockSide::Hub: return {0, int(n % b.nTheta), int(n / b.nTheta)};
-        case BlockSide::Tip: return {b.nr, int(n % b.nTheta), int(n / b.nTheta)};
+        case BlockSide::AxialBegin: return {m, j, 0};
+        case BlockSide::AxialEnd: return {m, j, b.nz};
+        case BlockSide::Hub: return {0, j, m};
+        case BlockSide::Tip: return {b.nr, j, m};
         }
         return {};
     }
@@ -102,39 +98,43 @@ std::uint64_t AnnularBlock::nodeCount() const { return std::uint64_t(nr + 1) * n
 std::uint64_t AnnularBlock::cellCount() const { return std::uint64_t(nr) * nTheta * nz; }
 
 std::uint64_t AnnularBlock::nodeIndex(int i, int j, int k) const {
-    return (std::uint64_t(k) * nTheta + std::uint64_t(j % nTheta)) * (nr + 1) + i;
+    return (std::uint64_t(j % nTheta) * (nz + 1) + std::uint64_t(k)) * (nr + 1) + i;
 }
 
 std::array<std::uint64_t, 8> AnnularBlock::cellNodes(std::uint64_t cell) const {
     const int i = int(cell % nr);
-    const int j = int(cell / nr % nTheta);
-    const int k = int(cell / (std::uint64_t(nr) * nTheta));
+    const int k = int(cell / nr % nz);
+    const int j = int(cell / (std::uint64_t(nr) * nz));
     return {nodeIndex(i, j, k),         nodeIndex(i + 1, j, k),         nodeIndex(i + 1, j + 1, k),
             nodeIndex(i, j + 1, k),     nodeIndex(i, j, k + 1),         nodeIndex(i + 1, j, k + 1),
             nodeIndex(i + 1, j + 1, k + 1), nodeIndex(i, j + 1, k + 1)};
 }
 
-std::uint64_t ZoneGeometry::count() const {
+std::uint64_t ZoneGeometry::perRow() const {
     switch (kind) {
-    case EntityKind::Cells: return block.cellCount();
-    case EntityKind::Nodes: return block.nodeCount();
-    case EntityKind::Faces: return SideFaces{block, side}.count();
-    case EntityKind::SideNodes: return SideFaces{block, side}.nodeCount();
+    case EntityKind::Cells: return std::uint64_t(block.nr) * block.nz;
+    case EntityKind::Nodes: return std::uint64_t(block.nr + 1) * (block.nz + 1);
+    case EntityKind::Faces: return SideFaces{block, side}.facesPerRow();
+    case EntityKind::SideNodes: return SideFaces{block, side}.nodesPerRow();
     }
     return 0;
 }
 
-void ZoneGeometry::fill(Geometric which, double phase, Vec3* out) const {
+std::uint64_t ZoneGeometry::count() const { return perRow() * std::uint64_t(block.nTheta); }
+
+void ZoneGeometry::fill(Geometric which, double phase, Sector rows, Vec3* out) const {
     const AnnularBlock& b = block;
-    const NodeTable node(b, phase);
+    const NodeTable node(b, phase, rows);
     auto refuse = [&] { throw std::logic_error("this zone has no such geometric array"); };
+    const std::uint64_t first = std::uint64_t(rows.begin) * perRow();
+    const std::uint64_t n = std::uint64_t(rows.end - rows.begin) * perRow();
 
     switch (kind) {
     case EntityKind::Cells: {
         if (which != Geometric::Centroid) refuse();
         std::uint64_t c = 0;
-        for (int k = 0; k < b.nz; ++k)
-            for (int j = 0; j < b.nTheta; ++j)
+        for (int j = rows.begin; j < rows.end; ++j)
+            for (int k = 0; k < b.nz; ++k)
                 for (int i = 0; i < b.nr; ++i, ++c) {
                     Vec3 sum;
                     for (int corner = 0; corner < 8; ++corner)
@@ -145,27 +145,27 @@ void ZoneGeometry::fill(Geometric which, double phase, Vec3* out) const {
     }
     case EntityKind::Nodes: {
         if (which != Geometric::NodeCoord) refuse();
-        std::uint64_t n = 0;
-        for (int k = 0; k <= b.nz; ++k)
-            for (int j = 0; j < b.nTheta; ++j)
-                for (int i = 0; i <= b.nr; ++i) out[n++] = node(i, j, k);
+        std::uint64_t m = 0;
+        for (int j = rows.begin; j < rows.end; ++j)
+            for (int k = 0; k <= b.nz; ++k)
+                for (int i = 0; i <= b.nr; ++i) out[m++] = node(i, j, k);
         return;
     }
     case EntityKind::SideNodes: {
         if (which != Geometric::NodeCoord) refuse();
         const SideFaces faces{b, side};
-        for (std::uint64_t n = 0; n < faces.nodeCount(); ++n) {
-            const auto [i, j, k] = faces.node(n);
-            out[n] = node(i, j, k);
+        for (std::uint64_t m = 0; m < n; ++m) {
+            const auto [i, j, k] = faces.node(first + m);
+            out[m] = node(i, j, k);
         }
         return;
     }
     case EntityKind::Faces: {
         if (which == Geometric::NodeCoord) refuse();
         const SideFaces faces{b, side};
-        for (std::uint64_t f = 0; f < faces.count(); ++f) {
+        for (std::uint64_t f = 0; f < n; ++f) {
             std::array<Vec3, 4> c;
-            const auto corners = faces.corners(f);
+            const auto corners = faces.corners(first + f);
             for (int m = 0; m < 4; ++m) c[m] = node(corners[m][0], corners[m][1], corners[m][2]);
             // Half the cross product of the diagonals: exact for the planar
             // quadrilaterals this mesh has.
@@ -185,9 +185,6 @@ void ZoneGeometry::fill(Geometric which, double phase, Vec3* out) const {
     }
 }
 
-Vec3 rotateAboutAxis(const Vec3& v, double angle) {
-    const double c = std::cos(angle), s = std::sin(angle);
-    return {c * v[0] - s * v[1], s * v[0] + c * v[1], v[2]};
-}
+AxisRotation::AxisRotation(double angle) : c_(std::cos(angle)), s_(std::sin(angle)) {}
 
 }  // namespace demo

@@ -21,8 +21,9 @@ using Vec3 = Vector<double, 3>;
 ///
 /// Node (i, j, k) sits at radius rHub + i dr, angle 2 pi j / nTheta + phase
 /// and axial position zBegin + k dz; i runs 0..nr, j 0..nTheta-1 (the last
-/// angular row wraps to the first), k 0..nz. Index order: i fastest, then j,
-/// then k, for nodes and cells alike.
+/// angular row wraps to the first), k 0..nz. Index order: i fastest, then k,
+/// then j, for nodes and cells alike, so that the entities of a range of
+/// angular rows (a sector of the annulus) are contiguous in every zone.
 struct AnnularBlock {
     double rHub = 0.0;
     double rTip = 0.0;
@@ -58,6 +59,13 @@ enum class Geometric {
 /// Which entities of a block a zone holds.
 enum class EntityKind { Cells, Faces, Nodes, SideNodes };
 
+/// The angular rows [begin, end) of a block: a sector of the annulus. Every
+/// zone's entities are ordered row by row, with the same number in each row.
+struct Sector {
+    int begin = 0;
+    int end = 0;
+};
+
 /// The geometry of one zone: a block's cells, the faces or nodes of one of
 /// its sides, or all its nodes.
 struct ZoneGeometry {
@@ -67,13 +75,31 @@ struct ZoneGeometry {
 
     /// Number of entities of the zone.
     std::uint64_t count() const;
+    /// Number of entities in each angular row; those of row j start at
+    /// index j * perRow().
+    std::uint64_t perRow() const;
+    /// The whole annulus: rows [0, nTheta).
+    Sector all() const { return {0, block.nTheta}; }
     /// Writes array `which` of every entity, with the block turned by
     /// `phase` radians about the axis, to out[0 .. count()).
-    void fill(Geometric which, double phase, Vec3* out) const;
+    void fill(Geometric which, double phase, Vec3* out) const { fill(which, phase, all(), out); }
+    /// Writes array `which` of the entities of `rows` to
+    /// out[0 .. (rows.end - rows.begin) perRow()); they are the zone's
+    /// entities from index rows.begin * perRow() on.
+    void fill(Geometric which, double phase, Sector rows, Vec3* out) const;
 };
 
-/// Rotation of v by `angle` about the z axis, written out with cos and sin:
-/// the reference the checks compare the library's quaternions with.
-Vec3 rotateAboutAxis(const Vec3& v, double angle);
+/// Rotation by a fixed angle about the z axis, written out with cos and sin
+/// (taken once): the reference the checks compare the library's quaternions
+/// with.
+class AxisRotation {
+public:
+    explicit AxisRotation(double angle);
+    Vec3 operator()(const Vec3& v) const { return {c_ * v[0] - s_ * v[1], s_ * v[0] + c_ * v[1], v[2]}; }
+
+private:
+    double c_;
+    double s_;
+};
 
 }  // namespace demo

@@ -2,6 +2,7 @@
 #include "RotorStatorMesh.h"
 
 #include "HostArrays.h"
+#include "support/Progress.h"
 
 #include <algorithm>
 #include <cmath>
@@ -136,19 +137,27 @@ Vec3 RotorStatorMesh::rotorCentre() const { return {0.0, 0.0, 0.5 * (rotor_.zBeg
 
 Vec3 RotorStatorMesh::statorCentre() const { return {0.0, 0.0, 0.5 * (stator_.zBegin + stator_.zEnd)}; }
 
-void RotorStatorMesh::writeGeometry(const Zone& zone, double phase) const {
+void RotorStatorMesh::writeGeometry(const Zone& zone, double phase, Progress* progress) const {
+    const ZoneGeometry& geometry = zone.geometry;
+    // A sector of angular rows at a time: a twentieth of the zone, so that
+    // progress moves within the largest zones.
+    const int rowsPerSector = std::max(1, geometry.block.nTheta / 20);
     for (Geometric which : zone.geometricArrays()) {
         ArrayHandle<RealArray> array = hostArray<RealArray>(zone.path, arrayName(which), zone.size());
-        zone.geometry.fill(which, phase, array->data);
+        for (int begin = 0; begin < geometry.block.nTheta; begin += rowsPerSector) {
+            const Sector rows{begin, std::min(begin + rowsPerSector, geometry.block.nTheta)};
+            geometry.fill(which, phase, rows, array->data + std::uint64_t(rows.begin) * geometry.perRow());
+            if (progress) progress->advance(std::uint64_t(rows.end - rows.begin) * geometry.perRow());
+        }
     }
 }
 
-void RotorStatorMesh::build(bool showProgress) const {
+void RotorStatorMesh::build() const {
     Database root;
     std::vector<std::string> faceZones, nodeZones;
     std::uint64_t entities = 0;
-    for (const Zone& zone : zones_) entities += zone.size();
-    Progress progress("mesh", entities, showProgress);
+    for (const Zone& zone : zones_) entities += zone.size() * zone.geometricArrays().size();
+    Progress progress("mesh", entities);
     for (const Zone& zone : zones_) {
         root.makeDirAndParents(zone.path);
         Database db(zone.path);
@@ -157,22 +166,20 @@ void RotorStatorMesh::build(bool showProgress) const {
         if (!zone.solverNodeZone.empty()) db.get<std::string>("solver-node-zone") = zone.solverNodeZone;
         if (zone.role == ZoneRole::FaceZone) faceZones.push_back(zone.path);
         if (zone.role == ZoneRole::NodeZone) nodeZones.push_back(zone.path);
-        writeGeometry(zone, 0.0);
-        progress.advance(zone.size());
+        writeGeometry(zone, 0.0, &progress);
     }
     root.get<std::vector<std::string>>("/face-zones") = faceZones;
     root.get<std::vector<std::string>>("/node-zones") = nodeZones;
 }
 
-void RotorStatorMesh::turnRotor(double angle) const {
-    Database root;
+std::vector<std::string> RotorStatorMesh::turnRotor(double angle) const {
+    std::vector<std::string> moved;
     for (const Zone& zone : zones_) {
         if (!zone.rotating) continue;
-        writeGeometry(zone, angle);
-        // Writing through a handle changes values, not stamps: the host
-        // renews them so that dependency tracking sees the move.
-        for (Geometric which : zone.geometricArrays()) root.touch(zone.path + "/" + arrayName(which));
+        writeGeometry(zone, angle, nullptr);
+        for (Geometric which : zone.geometricArrays()) moved.push_back(zone.path + "/" + arrayName(which));
     }
+    return moved;
 }
 
 }  // namespace demo

@@ -19,13 +19,14 @@
 #pragma once
 
 #include "MeshGeometry.h"
-#include "Progress.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 namespace demo {
+
+class Progress;
 
 /// What a zone is to the recipe setters.
 enum class ZoneRole { CellZone, FaceZone, NodeZone, SolverNodeZone };
@@ -76,15 +77,16 @@ public:
     Vec3 statorCentre() const;
 
     /// Writes every zone, its items and its geometric arrays (the rotor at
-    /// angle 0) and the two zone lists to the store.
-    void build(bool showProgress) const;
+    /// angle 0) and the two zone lists to the store, with progress lines.
+    void build() const;
     /// Rewrites the geometric arrays of the rotating zones for the rotor
-    /// turned by `angle` radians and renews their stamps, so that everything
-    /// computed from them is computed again on its next read.
-    void turnRotor(double angle) const;
+    /// turned by `angle` radians and returns their paths. Writing through a
+    /// handle changes values, not stamps: renewing the stamps of these paths
+    /// is the host's part.
+    std::vector<std::string> turnRotor(double angle) const;
 
 private:
-    void writeGeometry(const Zone& zone, double phase) const;
+    void writeGeometry(const Zone& zone, double phase, Progress* progress) const;
 
     AnnularBlock rotor_;
     AnnularBlock stator_;

@@ -1,272 +1,217 @@
 // geomutil-demo: the whole road of GeomUtil on a rotor-stator mesh.
 //
-// A host program as a turbomachinery solver would write it: it builds the
-// mesh in the kernel's database, registers a rotating frame, declares the
-// frame variants of its arrays with the library's recipe setters, reads them
-// on demand, turns the rotor for a few time steps and checks every result
-// against an independent computation. Run it with --help for the options;
-// it exits with 0 only when every check passed.
-#include "ArrayTable.h"
-#include "AxialFrame.h"
-#include "CheckLog.h"
-#include "DemoOptions.h"
-#include "FrameDerivative.h"
+// A host program as a turbomachinery solver would write it, read top to
+// bottom: it builds its mesh in the kernel's database, registers a rotating
+// frame, declares the frame variants of its arrays with the library's recipe
+// setters, reads them on demand, turns the rotor for a few time steps and
+// reads them again. Every result is checked against an independent
+// computation; the checks, the report and the options live in support/.
+// Run it with --help for the options; it exits with 0 only when every check
+// passed.
+#include "HostArrays.h"
 #include "HostVariables.h"
-#include "RecipePlan.h"
 #include "RotorStatorMesh.h"
-#include "SlidingRotor.h"
-#include "TextFormat.h"
-#include "VariantErrors.h"
-#include "VariantReader.h"
-#include "VtkWriter.h"
+#include "support/CheckLog.h"
+#include "support/DemoOptions.h"
+#include "support/FrameChecks.h"
+#include "support/InitialReads.h"
+#include "support/ReadOutcome.h"
+#include "support/Report.h"
+#include "support/StepChecks.h"
+#include "support/Timeline.h"
+#include "support/Variant.h"
+#include "support/VtkWriter.h"
 
 #include <GeomUtil/GeomUtil.h>
+#include <GeomUtil/TransformationRecipes.h>
 #include <Kernel/Kernel.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cmath>
 #include <exception>
 #include <iostream>
 #include <numbers>
+#include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace {
 
 using namespace demo;
+using Tangent2 = Tangent<double, 2>;
 
-constexpr double tolerance = 1e-12;            // relative, for mapped arrays
-constexpr double derivativeTolerance = 1e-8;   // absolute, tangent vs finite difference
-constexpr double stepAngle = std::numbers::pi / 24.0;     // 7.5 degrees per time step
+constexpr double stepAngle = std::numbers::pi / 24.0;       // 7.5 degrees per time step
 constexpr double statorClocking = std::numbers::pi / 36.0;  // 5 degrees
-constexpr std::uint64_t progressThreshold = 1'000'000;      // cells from which progress is shown
 
-class Stopwatch {
-public:
-    double milliseconds() const {
-        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start_).count();
-    }
-
-private:
-    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
-};
-
-void section(const std::string& title) { std::cout << '\n' << "== " << title << '\n'; }
-
-std::string byteSize(std::uint64_t bytes) {
-    if (bytes < 1024 * 1024) return fixed(double(bytes) / 1024.0, 1) + " KB";
-    return fixed(double(bytes) / (1024.0 * 1024.0), 1) + " MB";
+// The registry maps global positions to frame coordinates, p_F = M p + origin.
+// For a frame turned by `angle` about the machine axis with its origin at
+// `centre` on it, M = R(-angle) and origin = -M centre. With the tangent kind,
+// an angle seeded with derivative 1 makes every element of M carry its
+// derivative with respect to the frame's angle.
+template <class T>
+void storeFrame(geomutil::ReferenceFrameDB<T>& registry, const AxialFrame& frame, const T& angle) {
+    const SquareTensor<T, 3> m = geomutil::rotationMatrix<T>({T(0.0), T(0.0), T(1.0)}, -angle);
+    Vector<T, 3> origin;
+    for (int i = 0; i < 3; ++i) origin[i] = -(m(i, 0) * frame.centre[0] + m(i, 1) * frame.centre[1] + m(i, 2) * frame.centre[2]);
+    registry.updateOrAddItem(frame.name, m, origin);
 }
 
-void describeMesh(const RotorStatorMesh& mesh, double ms) {
-    const AnnularBlock& r = mesh.rotorBlock();
-    const AnnularBlock& s = mesh.statorBlock();
-    std::uint64_t faces = 0;
-    for (const Zone* zone : mesh.zones(ZoneRole::FaceZone)) faces += zone->size();
-    std::cout << "  annular passage, hub radius " << r.rHub << " m, tip radius " << r.rTip << " m, axis z\n"
-              << "  rotor  " << r.nr << " x " << r.nTheta << " x " << r.nz << " cells (radial x round x axial), z "
-              << r.zBegin << " to " << r.zEnd << " m\n"
-              << "  stator " << s.nr << " x " << s.nTheta << " x " << s.nz << " cells, z " << s.zBegin << " to "
-              << s.zEnd << " m (non-conformal sliding interface)\n"
-              << "  " << mesh.cellCount() << " cells, " << mesh.nodeCount() << " solver nodes, " << faces
-              << " boundary faces in " << mesh.zones(ZoneRole::FaceZone).size() << " face zones, "
-              << mesh.zones(ZoneRole::NodeZone).size() << " interface node zones; built in " << fixed(ms, 1)
-              << " ms\n";
+// The two registries are independent: a frame goes into each one the host uses.
+void registerFrame(const AxialFrame& frame) {
+    storeFrame(*geomutil::getReferenceFrameDB<double>(), frame, frame.angle);
+    storeFrame(*geomutil::getReferenceFrameDB<Tangent2>(), frame, Tangent2(frame.angle, 1.0));
 }
 
-// Both registries must resolve the alias to the rotor frame's own transform.
-void checkAlias(const std::string& alias, const std::string& frame, CheckLog& checks) {
-    const auto viaAlias = geomutil::getReferenceFrameDB<double>()->getItem(alias);
-    const auto direct = geomutil::getReferenceFrameDB<double>()->getItem(frame);
-    const auto tangentAlias = geomutil::getReferenceFrameDB<Tangent<double, 2>>()->getItem(alias);
-    const auto tangentDirect = geomutil::getReferenceFrameDB<Tangent<double, 2>>()->getItem(frame);
-    bool same = true;
-    for (int k = 0; k < 3; ++k) {
-        same = same && viaAlias.origin()[k] == direct.origin()[k];
-        same = same && tangentAlias.origin()[k].value == tangentDirect.origin()[k].value;
-    }
-    same = same && viaAlias.quaternion.w == direct.quaternion.w && viaAlias.quaternion.z == direct.quaternion.z &&
-           tangentAlias.quaternion.z.derivative == tangentDirect.quaternion.z.derivative;
-    checks.record("alias \"" + alias + "\" resolves to \"" + frame + "\" in both registries", same,
-                  same ? "same quaternion and origin" : "different transforms");
-}
-
-// Counts what the setters wrote: recipe items and catalogue entries.
-void describeDeclarations(const RotorStatorMesh& mesh, const RecipePlan& plan, double ms) {
+// What the setters declared: each zone's "recipe" directory names the arrays
+// that now have a recipe, and their catalogue entries say from what and in
+// which frame they are computed.
+std::vector<Variant> declaredArrays(const RotorStatorMesh& mesh) {
     Database root;
-    std::size_t recipes = 0;
+    std::vector<Variant> declared;
     for (const Zone& zone : mesh.zones())
-        if (root.exists(zone.path + "/recipe")) recipes += root.list(zone.path + "/recipe").size();
-    std::cout << "  setCellZoneTransformationRecipes for 2 cell zones (passed on to their face and solver node zones),\n"
-              << "  setFaceZoneTransformationRecipes for the rotor's 2 wall zones, setNodeZonesTransformationRecipes"
-              << " for " << mesh.zones(ZoneRole::NodeZone).size() << " node zones\n"
-              << "  " << recipes << " recipes stored, " << plan.variants().size() << " arrays readable, in "
-              << fixed(ms, 2) << " ms; nothing computed yet\n";
+        if (root.exists(zone.path + "/recipe"))
+            for (const std::string& name : root.list(zone.path + "/recipe")) declared.push_back(describeVariant(zone, name));
+    return declared;
 }
 
-// A first pass reads every variant, which computes it; a second pass reads
-// them all again and must find them fresh, unless the memory limit released
-// some in between. Every variant is checked right after its second read.
-void readAllVariants(const RecipePlan& plan, const FrameSet& frames, const DemoOptions& options, bool showProgress,
-                     CheckLog& checks) {
-    const std::vector<Variant>& variants = plan.variants();
-    std::uint64_t total = 0;
-    for (const Variant& v : variants) total += v.zone->size();
-    Progress progress("reading variants", 2 * total, showProgress);
-
-    std::vector<ReadOutcome> first;
-    for (const Variant& variant : variants) {
-        first.push_back(readVariant(variant));
-        progress.advance(variant.zone->size());
-    }
-
-    ArrayTable table;
-    std::size_t notComputed = 0, recomputed = 0;
-    VariantErrors worst{0.0, 0.0, 0.0};
-    std::uint64_t largestArray = 0;
-    for (std::size_t i = 0; i < variants.size(); ++i) {
-        const ReadOutcome reread = readVariant(variants[i]);
-        const VariantErrors errors = checkVariant(variants[i], frames, 0.0);
-        table.add(variants[i], first[i], reread, errors);
-        notComputed += first[i].computed ? 0 : 1;
-        recomputed += reread.computed ? 1 : 0;
-        for (auto [total, e] : {std::pair{&worst.analytic, errors.analytic}, {&worst.roundTrip, errors.roundTrip},
-                                {&worst.motion, errors.motion}})
-            if (std::isnan(e) || e > *total) *total = e;
-        largestArray = std::max(largestArray, Database().memory(variants[i].path()));
-        progress.advance(variants[i].zone->size());
-    }
-    table.print(std::cout);
-
-    checks.record("first reads computed every variant", notComputed == 0, std::to_string(notComputed) + " not computed");
-    if (!options.memoryLimit) {
-        checks.record("fresh re-reads computed nothing", recomputed == 0, std::to_string(recomputed) + " recomputed");
-    } else if (*options.memoryLimit >= largestArray) {
-        const std::uint64_t held = ArrayScavenger::registeredBytes();
-        checks.record("recipe arrays held within the memory budget", held <= *options.memoryLimit,
-                      byteSize(held) + " held, " + std::to_string(recomputed) + " arrays released and recomputed");
-    } else {
-        std::cout << "  note: the memory budget is smaller than the largest array (" << byteSize(largestArray)
-                  << "), so it cannot be kept\n";
-    }
-    checks.recordError("variants match the analytic rotation", worst.analytic, tolerance);
-    checks.recordError("variants map back to their sources", worst.roundTrip, tolerance);
-    checks.recordError("geometry variants match the generated mesh", worst.motion, tolerance);
+// The solver's read: getComputedArray computes the array when it is missing
+// or out of date and returns it as stored otherwise. The handle keeps the
+// array alive, also against the memory limit, until it goes out of scope.
+ReadOutcome read(const Variant& v) {
+    const ReadWatch watch(v);
+    if (v.kind == VariantKind::Complex) getComputedArray<ComplexVec3>(v.zone->path, v.name, v.zone->size(), false);
+    else getComputedArray<Vec3>(v.zone->path, v.name, v.zone->size(), false);
+    return watch.outcome();
 }
 
-void reportDerivative(const AxialFrame& rotor, CheckLog& checks) {
-    // A probe point in the stator passage, fixed in the global frame.
-    const Vec3 probe{0.42, 0.17, 0.31};
-    const MappedPointDerivative d = mappedPointDerivative(rotor, probe);
-    std::cout << "  point " << text(d.point, 12) << " (global) at rotor angle "
-              << fixed(rotor.angle * 180.0 / std::numbers::pi, 1) << " deg\n"
-              << "  in the rotor frame           " << text(d.mapped, 12) << '\n'
-              << "  d/d(angle) from the tangent  " << text(d.derivative, 12) << '\n'
-              << "  central difference           " << text(d.finiteDifference, 12) << "  (h = " << d.step << ")\n";
-    checks.recordError("tangent derivative matches the central difference", d.error, derivativeTolerance);
+// A frame is not an array, so nothing tracks it: after moving one, renew the
+// recipes of the arrays it maps. A recipe newer than its array makes the next
+// read compute the array again.
+std::size_t renewRecipesOfFrame(const std::vector<Variant>& declared, const std::string& frame) {
+    Database root;
+    std::size_t renewed = 0;
+    for (const Variant& v : declared)
+        if (v.frame == frame) {
+            root.touch(v.zone->path + "/recipe/" + v.name);
+            ++renewed;
+        }
+    return renewed;
 }
 
-int run(const DemoOptions& options) {
+int run(const DemoOptions& options, Timeline& timeline) {
     CheckLog checks;
-    const bool showProgress = options.cells >= progressThreshold;
-
-    // Memory limiting and the tracer are process-wide switches of the kernel.
+    // Memory limiting and the scope tracer are process-wide switches of the kernel.
     if (options.memoryLimit) {
         MemoryManagement::_memoryLimit = *options.memoryLimit;
         MemoryManagement::_enableMemoryLimit = true;
     }
     if (options.profile) kernel::tracer::TracerAndProfiler::enable(true);
-
     std::cout << "geomutil-demo: frame variants of a rotor-stator mesh\n";
 
-    section("Mesh");
-    Stopwatch meshTime;
+    section("Mesh", timeline);  // the zones, their items and arrays, the catalogue of the host's variables
     const RotorStatorMesh mesh(options.cells);
-    mesh.build(showProgress);
+    mesh.build();
+    timeline.enter("Host variables");
     writeHostVariables(mesh);
-    describeMesh(mesh, meshTime.milliseconds());
-    std::cout << "  host variables: velocity (real), velocity-h1 (complex, HarmonicIndex 1), rotor-wake (given in the"
-                 " rotor frame), wall-shear (rotor walls)\n";
+    describeMesh(mesh, timeline.secondsIn("Mesh"), timeline.secondsIn("Host variables"));
 
-    section("Frames");
-    FrameSet frames = {
-        {"rotor", {"rotor", 0.0, mesh.rotorCentre(), true}},
-        {"stator", {"stator", statorClocking, mesh.statorCentre(), false}},
-    };
+    section("Frames", timeline);
+    FrameSet frames = {{"rotor", {"rotor", 0.0, mesh.rotorCentre(), true}},
+                       {"stator", {"stator", statorClocking, mesh.statorCentre(), false}}};
+    AxialFrame& rotor = frames.at("rotor");
     for (const auto& [name, frame] : frames) registerFrame(frame);
-    registerAlias("impeller", "rotor");
+    geomutil::getReferenceFrameDB<double>()->setAlias("impeller", "rotor");
+    geomutil::getReferenceFrameDB<Tangent2>()->setAlias("impeller", "rotor");
     std::cout << "double registry:\n";
     geomutil::getReferenceFrameDB<double>()->printInfo();
     std::cout << "tangent registry (derivatives with respect to each frame's angle):\n";
-    geomutil::getReferenceFrameDB<Tangent<double, 2>>()->printInfo();
+    geomutil::getReferenceFrameDB<Tangent2>()->printInfo();
     checkAlias("impeller", "rotor", checks);
 
-    section("Recipes");
-    const RecipePlan plan(mesh);
-    Stopwatch declareTime;
-    plan.declare();
-    describeDeclarations(mesh, plan, declareTime.milliseconds());
+    // Recipes name a frame by its own name: the recipe functions do not
+    // resolve aliases. A cell zone's declarations reach its face zones (by
+    // their "neighbor0") and its solver node zone; the stator also has
+    // "rotor-wake" computed back from the "rotor-wake-frame-rotor" it holds.
+    section("Recipes", timeline);
+    const geomutil::FrameVariables toFrame = {{"rotor", {"velocity", "velocity-h1"}}, {"stator", {}}};
+    setCellZoneTransformationRecipes<double>("/mesh/cells/rotor", toFrame, {});
+    setCellZoneTransformationRecipes<double>("/mesh/cells/stator", toFrame, {{"rotor", {"rotor-wake"}}});
+    for (const char* wall : {"/mesh/faces/rotor-hub", "/mesh/faces/rotor-shroud"})
+        setFaceZoneTransformationRecipes<double>(wall, {{"rotor", {"wall-shear"}}}, {});
+    setNodeZonesTransformationRecipes<double>({"rotor", "stator"});
+    const std::vector<Variant> declared = declaredArrays(mesh);
+    describeDeclarations(mesh, declared, timeline.secondsIn("Recipes"));
 
-    section("Reading the frame variants (rotor at 0 deg)");
-    readAllVariants(plan, frames, options, showProgress, checks);
-    Database root;
-    std::cout << "  database holds " << byteSize(root.memory("/"));
-    if (options.memoryLimit)
-        std::cout << "; recipe arrays " << byteSize(ArrayScavenger::registeredBytes()) << " of a "
-                  << byteSize(*options.memoryLimit) << " budget";
-    std::cout << '\n';
+    // The first read computes every array, the second finds it fresh.
+    section("Reading the frame variants (rotor at 0 deg)", timeline);
+    InitialReads initial(frames, elementCount(declared));
+    for (const Variant& v : declared) initial.first(v, read(v));
+    for (const Variant& v : declared) initial.again(v, read(v));
+    initial.print(std::cout);
+    initial.record(checks, options.memoryLimit, std::cout);
+    describeStore(options.memoryLimit);
+    std::optional<VtkSeries> vtk;
+    if (options.vtkDirectory) {
+        timeline.enter("VTK output");
+        vtk.emplace(mesh, *options.vtkDirectory).write(0, rotor.angle);
+    }
 
-    auto writeVtk = [&](int step) {
-        if (options.vtkDirectory) writeVtkFiles(mesh, *options.vtkDirectory, step, frames.at("rotor").angle);
-    };
-    writeVtk(0);
+    const std::string sliding =
+        "Sliding rotor: " + std::to_string(options.steps) + (options.steps == 1 ? " step" : " steps") + " of 7.5 deg";
+    section(sliding, timeline);
+    StepChecks steps(frames, options.memoryLimit.has_value());
+    for (int step = 1; step <= options.steps; ++step) {
+        timeline.enter(sliding);
+        steps.beginStep(step, elementCount(declared));
+        rotor.angle = step * stepAngle;
+        registerFrame(rotor);
+        // Writing through a handle changes values, not stamps: renewing the
+        // moved arrays' stamps has everything computed from them recomputed.
+        Database root;
+        for (const std::string& moved : mesh.turnRotor(rotor.angle)) root.touch(moved);
+        const std::size_t renewed = renewRecipesOfFrame(declared, rotor.name);
+        for (const Variant& v : declared) steps.add(v, read(v));
+        steps.printStep(std::cout, step, renewed);
+        if (vtk) {
+            timeline.enter("VTK output");
+            vtk->write(step, rotor.angle);
+        }
+    }
+    steps.record(checks);
 
-    section("Sliding rotor: " + std::to_string(options.steps) + (options.steps == 1 ? " step" : " steps") +
-            " of 7.5 deg");
-    runSlidingRotor(mesh, plan, frames, options.steps, stepAngle, options.memoryLimit.has_value(), checks, std::cout,
-                    writeVtk);
+    // A probe point fixed in the global frame, mapped with the tangent
+    // registry: .value is the position in the rotor frame, .derivative its
+    // rate per radian of the rotor angle (positions themselves are constants).
+    section("Derivative with respect to the rotor angle", timeline);
+    const Vector<Tangent2, 3> probe{Tangent2(0.42), Tangent2(0.17), Tangent2(0.31)};
+    const Vector<Tangent2, 3> mapped =
+        geomutil::getReferenceFrameDB<Tangent2>()->transformPositionVector(probe, rotor.name, "GlobalReferenceFrame");
+    checkDerivative(rotor, probe, mapped, storeFrame<double>, checks, std::cout);
 
-    section("Derivative with respect to the rotor angle");
-    reportDerivative(frames.at("rotor"), checks);
-
-    if (options.vtkDirectory)
-        std::cout << "\nVTK files written to " << *options.vtkDirectory << " (open them in ParaView)\n";
+    timeline.enter("Report");
+    if (vtk) std::cout << "\nVTK files written to " << *options.vtkDirectory << ", the series in " << vtk->collectionPath()
+                       << " (open it in ParaView)\n";
     if (options.profile) {
-        section("Scope tracer");
+        section("Scope tracer", timeline);
         kernel::tracer::TracerAndProfiler::report(std::cout);
     }
-
-    section("Checks");
-    checks.print(std::cout);
-    if (checks.allPassed()) {
-        std::cout << "all checks passed\n";
-        return 0;
-    }
-    std::cout << checks.failures() << " check(s) FAILED\n";
-    return 1;
+    section("Time", timeline);
+    timeline.print(std::cout);
+    section("Checks", timeline);
+    return checks.verdict(std::cout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string program = "geomutil-demo";
-    DemoOptions options;
+    Timeline timeline;
+    const std::variant<DemoOptions, int> options = commandLine("geomutil-demo", argc, argv);
+    if (const int* status = std::get_if<int>(&options)) return *status;
     try {
-        options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
-    } catch (const UsageError& e) {
-        std::cerr << program << ": " << e.what() << "\n\n" << usageText(program);
-        return 2;
-    }
-    if (options.help) {
-        std::cout << usageText(program);
-        return 0;
-    }
-    try {
-        return run(options);
+        return run(std::get<DemoOptions>(options), timeline);
     } catch (const std::exception& e) {
-        // The database's exceptions carry a stack trace after their text.
-        std::cerr << program << ": error: " << e.what() << '\n';
+        // Errors reach the host as exceptions; the database's carry a stack
+        // trace after their text.
+        std::cerr << "geomutil-demo: error: " << e.what() << '\n';
         return 1;
     }
 }

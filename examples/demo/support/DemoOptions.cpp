@@ -1,7 +1,8 @@
 // Command-line parsing of geomutil-demo.
-#include "DemoOptions.h"
+#include "support/DemoOptions.h"
 
 #include <charconv>
+#include <iostream>
 #include <limits>
 #include <sstream>
 
@@ -86,10 +87,27 @@ std::string usageText(const std::string& program) {
          << "  --memory-limit BYTES switch memory limiting on with this budget (suffix K, M or G\n"
          << "                       allowed); recipe arrays are then released and recomputed\n"
          << "  --vtk DIR            write the mesh and its arrays in the global and the rotor\n"
-         << "                       frame as VTK legacy files into DIR (created if missing)\n"
+         << "                       frame as VTK files into DIR (created if missing), legacy\n"
+         << "                       .vtk and XML .vtu; DIR/geomutil-demo.pvd opens the .vtu\n"
+         << "                       files in ParaView as one time series\n"
          << "  --profile            print the scope tracer's report at the end\n"
          << "  --help               print this text\n";
     return text.str();
+}
+
+std::variant<DemoOptions, int> commandLine(const std::string& program, int argc, char** argv) {
+    DemoOptions options;
+    try {
+        options = parseOptions(std::vector<std::string>(argv + 1, argv + argc));
+    } catch (const UsageError& e) {
+        std::cerr << program << ": " << e.what() << "\n\n" << usageText(program);
+        return 2;
+    }
+    if (options.help) {
+        std::cout << usageText(program);
+        return 0;
+    }
+    return options;
 }
 
 }  // namespace demo

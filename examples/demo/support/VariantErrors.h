@@ -11,8 +11,8 @@
 //   the rotor angle.
 #pragma once
 
-#include "AxialFrame.h"
-#include "RecipePlan.h"
+#include "support/AxialFrame.h"
+#include "support/Variant.h"
 
 #include <map>
 #include <string>
@@ -22,15 +22,15 @@ namespace demo {
 /// The frames by name, in their current state.
 using FrameSet = std::map<std::string, AxialFrame>;
 
+/// Largest relative error accepted in a mapped array.
+constexpr double tolerance = 1e-12;
+
 /// Largest element errors of one variant, each relative to max(1, |expected|)
 /// component-wise; -1 when that comparison does not apply.
 struct VariantErrors {
     double analytic = -1.0;
     double roundTrip = -1.0;
     double motion = -1.0;
-
-    /// The largest of the three.
-    double largest() const;
 };
 
 /// Compares the variant, which must be computed and fresh in the store, with

@@ -1,7 +1,7 @@
 // Formatting of the array table.
-#include "ArrayTable.h"
+#include "support/ArrayTable.h"
 
-#include "TextFormat.h"
+#include "support/TextFormat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,6 +34,7 @@ void ArrayTable::add(const Variant& variant, const ReadOutcome& first, const Rea
     auto row = std::find_if(rows_.begin(), rows_.end(),
                             [&](const Row& r) { return r.zoneKind == kind && r.array == variant.name; });
     if (row == rows_.end()) row = rows_.insert(rows_.end(), Row{kind, variant.name});
+    ++added_;
     row->zones += 1;
     row->elements += variant.zone->size();
     row->computeSeconds += first.seconds;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace demo {
@@ -33,5 +34,10 @@ DemoOptions parseOptions(const std::vector<std::string>& arguments);
 
 /// The usage text, naming the program as `program`.
 std::string usageText(const std::string& program);
+
+/// The options of the command line `argv`; or, when the program is to stop
+/// at once, its exit status: 0 after printing the usage text for --help, 2
+/// after printing the fault and the usage text on standard error.
+std::variant<DemoOptions, int> commandLine(const std::string& program, int argc, char** argv);
 
 }  // namespace demo

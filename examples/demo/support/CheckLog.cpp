@@ -1,7 +1,7 @@
 // Check bookkeeping.
-#include "CheckLog.h"
+#include "support/CheckLog.h"
 
-#include "TextFormat.h"
+#include "support/TextFormat.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +33,16 @@ void CheckLog::print(std::ostream& os) const {
         os << "  " << (e.passed ? "ok  " : "FAIL") << "  " << std::left << std::setw(int(width)) << e.name << "  "
            << e.detail << '\n';
     os << std::right;  // leave the stream as it was
+}
+
+int CheckLog::verdict(std::ostream& os) const {
+    print(os);
+    if (allPassed()) {
+        os << "all checks passed\n";
+        return 0;
+    }
+    os << failures() << " check(s) FAILED\n";
+    return 1;
 }
 
 }  // namespace demo

@@ -3,9 +3,9 @@
 // the time of a fresh re-read (which should not) and the largest errors.
 #pragma once
 
-#include "RecipePlan.h"
-#include "VariantErrors.h"
-#include "VariantReader.h"
+#include "support/ReadOutcome.h"
+#include "support/VariantErrors.h"
+#include "support/Variant.h"
 
 #include <iosfwd>
 #include <string>
@@ -20,6 +20,8 @@ public:
     void add(const Variant& variant, const ReadOutcome& first, const ReadOutcome& reread, const VariantErrors& errors);
     /// One line per row under a header line.
     void print(std::ostream& os) const;
+    /// Number of reads added.
+    std::size_t size() const { return added_; }
 
 private:
     struct Row {
@@ -35,6 +37,7 @@ private:
         double motion = -1.0;
     };
     std::vector<Row> rows_;
+    std::size_t added_ = 0;
 };
 
 /// "cells", "faces", "interface nodes" or "solver nodes".

@@ -1,6 +1,7 @@
 // The record of every check the demo makes, and the verdict.
 #pragma once
 
+#include <cmath>
 #include <iosfwd>
 #include <string>
 #include <vector>
@@ -22,6 +23,9 @@ public:
     std::size_t failures() const;
     /// One line per check: "  ok    name  detail" or "  FAIL  name  detail".
     void print(std::ostream& os) const;
+    /// Prints the checks and then "all checks passed" or how many failed;
+    /// returns the program's exit status, 0 only when all passed.
+    int verdict(std::ostream& os) const;
 
 private:
     struct Entry {
@@ -31,5 +35,11 @@ private:
     };
     std::vector<Entry> entries_;
 };
+
+/// Raises `worst` to `error`, for recordError; a NaN error sticks, so that
+/// it fails its check.
+inline void keepWorst(double& worst, double error) {
+    if (std::isnan(error) || error > worst) worst = error;
+}
 
 }  // namespace demo
