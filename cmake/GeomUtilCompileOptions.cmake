@@ -1,4 +1,5 @@
-# Compile options shared by every target of this project (never by consumers).
+# Compile options of this project's own targets (never imposed on consumers),
+# and the definition both libraries share.
 
 # Warnings on our own code; errors only when asked (CI sets GEOMUTIL_WERROR).
 function(geomutil_warnings target)
@@ -10,20 +11,31 @@ function(geomutil_warnings target)
   endif()
 endfunction()
 
-# What both libraries share: the version and soname, C++20 inside but only
-# C++17 asked of consumers, and the export macros made empty (for the library
-# and its users) when it is built static.
+# Adds one of the package's two libraries, installed in the GeomUtilTargets
+# export set. The target name is prefixed so that a parent project may have
+# targets of the same short name; users name it GeomUtil::<EXPORT_NAME>, in
+# the build tree and installed, and the file is named after OUTPUT_NAME.
+# Shared or static follows BUILD_SHARED_LIBS. The library compiles as C++20
+# but asks only C++17 of its users; BUILDING_DEFINE marks its own sources
+# (dllexport), and STATIC_DEFINE, given to users of a static build too,
+# empties the export macros. EXPORTS is the linker version script.
 #
 # The fixed summation orders must give the same bits on every build: no fused
 # multiply-add contraction inside the libraries, whatever the consumer uses.
-function(geomutil_library_options target static_define)
+function(geomutil_add_library target)
+  cmake_parse_arguments(ARG "" "EXPORT_NAME;OUTPUT_NAME;BUILDING_DEFINE;STATIC_DEFINE;EXPORTS" "SOURCES" ${ARGN})
+  add_library(${target} ${ARG_SOURCES})
+  add_library(GeomUtil::${ARG_EXPORT_NAME} ALIAS ${target})
   set_target_properties(${target} PROPERTIES
+    EXPORT_NAME ${ARG_EXPORT_NAME}
+    OUTPUT_NAME ${ARG_OUTPUT_NAME}
     VERSION ${PROJECT_VERSION}
     SOVERSION ${PROJECT_VERSION_MAJOR})
   target_compile_features(${target} PUBLIC cxx_std_17 PRIVATE cxx_std_20)
+  target_compile_definitions(${target} PRIVATE ${ARG_BUILDING_DEFINE})
   get_target_property(type ${target} TYPE)
   if(type STREQUAL "STATIC_LIBRARY")
-    target_compile_definitions(${target} PUBLIC ${static_define})
+    target_compile_definitions(${target} PUBLIC ${ARG_STATIC_DEFINE})
   endif()
   geomutil_warnings(${target})
   if(NOT MSVC)
@@ -31,6 +43,11 @@ function(geomutil_library_options target static_define)
   else()
     target_compile_options(${target} PRIVATE /fp:precise)
   endif()
+  geomutil_export_list(${target} ${ARG_EXPORTS})
+  install(TARGETS ${target} EXPORT GeomUtilTargets
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endfunction()
 
 # On ELF platforms a linker version script keeps the exported symbol set to
