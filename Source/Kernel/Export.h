@@ -5,7 +5,10 @@
 // dllexport (building the DLL) and dllimport (using it).
 #pragma once
 
-#if defined(_WIN32) || defined(__CYGWIN__)
+#if defined(GEOMUTIL_KERNEL_STATIC)
+// A static library exports nothing; the build defines this for its users too.
+#  define KERNEL_API
+#elif defined(_WIN32) || defined(__CYGWIN__)
 #  if defined(GEOMUTIL_KERNEL_BUILDING)
 #    define KERNEL_API __declspec(dllexport)
 #  else

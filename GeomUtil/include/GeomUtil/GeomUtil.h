@@ -1,7 +1,9 @@
 // Umbrella header of the GeomUtil library: frame mathematics, the reference
-// frame registry and the host helpers that build frames.
+// frame registry and the host helpers that build frames, the version, and the
+// interface's global names under geomutil:: (<GeomUtil/Aliases.h>).
 #pragma once
 
+#include <GeomUtil/Aliases.h>
 #include <GeomUtil/Export.h>
 #include <GeomUtil/Quaternion.h>
 #include <GeomUtil/ReferenceFrameDB.h>
@@ -11,3 +13,4 @@
 #include <GeomUtil/Transform.h>
 #include <GeomUtil/TransformationRecipes.h>
 #include <GeomUtil/Vector.h>
+#include <GeomUtil/Version.h>

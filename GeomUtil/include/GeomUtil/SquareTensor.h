@@ -4,8 +4,8 @@
 // N = 3 the nine elements m0..m8 are (0,0), (0,1), (0,2), (1,0), ... (2,2).
 #pragma once
 
-#include <concepts>
 #include <cstddef>
+#include <type_traits>
 
 /// N*N components of T, row-major; default construction gives zeros.
 template <class T, int N>
@@ -16,8 +16,10 @@ struct SquareTensor {
     /// All elements zero.
     constexpr SquareTensor() : m{} {}
     /// From exactly N*N elements in storage (row-major) order.
-    template <class... U>
-        requires(sizeof...(U) == N * N && (std::constructible_from<T, const U&> && ...))
+    // enable_if rather than a requires-clause: hosts may include this as C++17.
+    template <class... U, std::enable_if_t<sizeof...(U) == N * N &&
+                                               std::conjunction_v<std::is_constructible<T, const U&>...>,
+                                           int> = 0>
     constexpr SquareTensor(const U&... e) : m{T(e)...} {}
 
     /// Element at storage position k (row k / N, column k % N); not range-checked.

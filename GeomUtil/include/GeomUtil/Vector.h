@@ -5,9 +5,9 @@
 // database's arrays, so the layout is exactly N contiguous T and nothing else.
 #pragma once
 
-#include <concepts>
 #include <cstddef>
 #include <ostream>
+#include <type_traits>
 
 /// N components of T, contiguous; default construction gives zeros.
 template <class T, int N>
@@ -17,14 +17,17 @@ struct Vector {
 
     /// All components zero (value-initialised T; complex zeros for complex T).
     constexpr Vector() : v{} {}
+    // The constraints are enable_if rather than requires-clauses so that
+    // hosts can include this header as C++17.
+
     /// From exactly N components, in index order.
-    template <class... U>
-        requires(sizeof...(U) == N && (std::constructible_from<T, const U&> && ...))
+    template <class... U, std::enable_if_t<sizeof...(U) == N &&
+                                               std::conjunction_v<std::is_constructible<T, const U&>...>,
+                                           int> = 0>
     constexpr Vector(const U&... c) : v{T(c)...} {}
     /// From (x, y, z); also takes braced components such as {{1, 0}, {0, 1}, {2, 0}}.
-    constexpr Vector(const T& x, const T& y, const T& z)
-        requires(N == 3)
-        : v{x, y, z} {}
+    template <int M = N, std::enable_if_t<M == 3, int> = 0>
+    constexpr Vector(const T& x, const T& y, const T& z) : v{x, y, z} {}
 
     /// Component i (0 = x, 1 = y, 2 = z); not range-checked.
     constexpr T& operator[](std::size_t i) { return v[i]; }

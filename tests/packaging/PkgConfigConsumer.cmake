@@ -1,0 +1,34 @@
+# Builds a consumer with `pkg-config --cflags --libs geomutil` and nothing
+# else, against an installed prefix that has been moved after installation.
+#
+# Inputs: BUILD_DIR (the tree to install), WORK_DIR, LIBDIR (relative to the
+# prefix), PKG_CONFIG, CXX, SOURCE, VERSION.
+cmake_minimum_required(VERSION 3.25)
+
+include(${CMAKE_CURRENT_LIST_DIR}/ScriptSupport.cmake)
+geomutil_require(PkgConfigConsumer BUILD_DIR WORK_DIR LIBDIR PKG_CONFIG CXX SOURCE VERSION)
+
+set(installed ${WORK_DIR}/installed)
+set(moved ${WORK_DIR}/moved)
+file(REMOVE_RECURSE ${WORK_DIR})
+geomutil_run(ignored ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${installed})
+file(RENAME ${installed} ${moved})
+
+# Only the moved prefix is visible to pkg-config.
+set(ENV{PKG_CONFIG_PATH} ${moved}/${LIBDIR}/pkgconfig)
+set(ENV{PKG_CONFIG_LIBDIR} ${moved}/${LIBDIR}/pkgconfig)
+geomutil_run(modversion ${PKG_CONFIG} --modversion geomutil)
+if(NOT modversion STREQUAL VERSION)
+  message(FATAL_ERROR "geomutil.pc says version '${modversion}', the project is ${VERSION}")
+endif()
+geomutil_run(flags ${PKG_CONFIG} --cflags --libs geomutil)
+message(STATUS "pkg-config --cflags --libs geomutil: ${flags}")
+if(flags MATCHES "/installed/" OR NOT flags MATCHES "/moved/")
+  message(FATAL_ERROR "the .pc files do not follow the moved prefix: ${flags}")
+endif()
+
+separate_arguments(flags UNIX_COMMAND "${flags}")
+geomutil_run(ignored ${CXX} -std=c++17 -Wall -Wextra -Wpedantic -Werror ${SOURCE} ${flags} -o ${WORK_DIR}/consumer)
+set(ENV{LD_LIBRARY_PATH} ${moved}/${LIBDIR})
+geomutil_run(output ${WORK_DIR}/consumer)
+message(STATUS "${output}")

@@ -1,0 +1,2 @@
+// The parent's own "Kernel" library.
+int parentKernelAnswer() { return 42; }

@@ -1,0 +1,25 @@
+// The version header is generated from the project version, and the library
+// reports the same version it was built as; a host compares the two to find a
+// header/library mismatch.
+#include <GeomUtil/Version.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(Version, HeaderMacrosSpellTheProjectVersion) {
+    const std::string parts = std::to_string(GEOMUTIL_VERSION_MAJOR) + "." + std::to_string(GEOMUTIL_VERSION_MINOR) +
+                              "." + std::to_string(GEOMUTIL_VERSION_PATCH);
+    EXPECT_EQ(parts, GEOMUTIL_EXPECTED_VERSION);
+    EXPECT_STREQ(GEOMUTIL_VERSION_STRING, GEOMUTIL_EXPECTED_VERSION);
+}
+
+TEST(Version, EncodedNumberOrdersReleases) {
+    EXPECT_EQ(GEOMUTIL_VERSION, GEOMUTIL_VERSION_MAJOR * 10000 + GEOMUTIL_VERSION_MINOR * 100 + GEOMUTIL_VERSION_PATCH);
+    static_assert(GEOMUTIL_VERSION_MINOR < 100 && GEOMUTIL_VERSION_PATCH < 100, "the encoding holds two digits each");
+}
+
+TEST(Version, LibraryAgreesWithHeader) {
+    EXPECT_EQ(geomutil::libraryVersion(), GEOMUTIL_VERSION);
+    EXPECT_STREQ(geomutil::libraryVersionString(), GEOMUTIL_VERSION_STRING);
+}
