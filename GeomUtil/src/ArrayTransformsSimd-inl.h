@@ -61,36 +61,41 @@ HWY_INLINE void blocks(const double* source, double* target, std::uint64_t n, co
     for (std::size_t k = 0; k < count; ++k) target[width * i + k] = rest[k];
 }
 
-void positions(const RotationConstants& c, const double* source, double* target, std::uint64_t n) {
-    const Rotor r(c);
-    const V f0 = hn::Set(D(), c.f0), f1 = hn::Set(D(), c.f1), f2 = hn::Set(D(), c.f2);
-    blocks<3, kLanes>(source, target, n, [&](const double* in, double* out) {
+// The blocks are function objects rather than lambdas so that they are
+// forced inline: an out-of-line block reloads every constant per call.
+struct PositionBlock {
+    Rotor r;
+    V f0, f1, f2;
+
+    HWY_INLINE void operator()(const double* in, double* out) const {
         V vx, vy, vz, rx, ry, rz;
         hn::LoadInterleaved3(D(), in, vx, vy, vz);
         r.rotate(vx, vy, vz, rx, ry, rz);
         hn::StoreInterleaved3(hn::Add(rx, f0), hn::Add(ry, f1), hn::Add(rz, f2), D(), out);
-    });
-}
+    }
+};
 
-void vectors(const RotationConstants& c, const double* source, double* target, std::uint64_t n) {
-    const Rotor r(c);
-    blocks<3, kLanes>(source, target, n, [&](const double* in, double* out) {
+struct VectorBlock {
+    Rotor r;
+
+    HWY_INLINE void operator()(const double* in, double* out) const {
         V vx, vy, vz, rx, ry, rz;
         hn::LoadInterleaved3(D(), in, vx, vy, vz);
         r.rotate(vx, vy, vz, rx, ry, rz);
         hn::StoreInterleaved3(rx, ry, rz, D(), out);
-    });
-}
+    }
+};
 
 // A complex element is x.re, x.im, y.re, y.im, z.re, z.im: the lanes of one
 // component vector are (re, im) pairs of kLanes / 2 elements, gathered from
 // whole 128-bit halves. An AVX-512 path (8 lanes) would need a three-way
 // 128-bit block transpose here; a NEON path has kLanes == 2 like SSE4.
-void complexVectors(const RotationConstants& c, const double* source, double* target, std::uint64_t n) {
+struct ComplexBlock {
     static_assert(kLanes == 2 || kLanes == 4, "complex pairs are gathered for 128- and 256-bit vectors only");
-    const Rotor r(c);
-    const D d;
-    blocks<6, kLanes / 2>(source, target, n, [&](const double* in, double* out) {
+    Rotor r;
+
+    HWY_INLINE void operator()(const double* in, double* out) const {
+        const D d;
         const V a = hn::LoadU(d, in), b = hn::LoadU(d, in + kLanes), e = hn::LoadU(d, in + 2 * kLanes);
         V rx, ry, rz;
         if constexpr (kLanes == 2) {
@@ -106,7 +111,20 @@ void complexVectors(const RotationConstants& c, const double* source, double* ta
             hn::StoreU(hn::ConcatUpperLower(d, rx, rz), d, out + kLanes);
             hn::StoreU(hn::ConcatUpperUpper(d, rz, ry), d, out + 2 * kLanes);
         }
-    });
+    }
+};
+
+void positions(const RotationConstants& c, const double* source, double* target, std::uint64_t n) {
+    const PositionBlock block{Rotor(c), hn::Set(D(), c.f0), hn::Set(D(), c.f1), hn::Set(D(), c.f2)};
+    blocks<3, kLanes>(source, target, n, block);
+}
+
+void vectors(const RotationConstants& c, const double* source, double* target, std::uint64_t n) {
+    blocks<3, kLanes>(source, target, n, VectorBlock{Rotor(c)});
+}
+
+void complexVectors(const RotationConstants& c, const double* source, double* target, std::uint64_t n) {
+    blocks<6, kLanes / 2>(source, target, n, ComplexBlock{Rotor(c)});
 }
 
 }  // namespace HWY_NAMESPACE
