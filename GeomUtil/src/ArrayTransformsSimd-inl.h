@@ -1,6 +1,8 @@
 // The vector element loops, one source for every Highway target: included
 // once by each per-target translation unit, which is built with that target's
-// flags and so makes HWY_NAMESPACE its static target.
+// flags and so makes HWY_NAMESPACE its static target. The unit defines
+// GEOMUTIL_PATH_TARGET (the Highway target its flags must select) and
+// GEOMUTIL_PATH_LOOPS (the name of its entry in ArrayTransformPaths.h).
 //
 // Each lane holds one element (real) or one (re, im) pair (complex) and goes
 // through exactly the multiplications, additions and subtractions of the
@@ -16,6 +18,10 @@
 
 #include <cstddef>
 #include <cstdint>
+
+#if HWY_STATIC_TARGET != GEOMUTIL_PATH_TARGET
+#error "this unit's flags do not select its Highway target (see GeomUtil/CMakeLists.txt)"
+#endif
 
 HWY_BEFORE_NAMESPACE();
 namespace geomutil::internal::simd {
@@ -130,3 +136,12 @@ void complexVectors(const RotationConstants& c, const double* source, double* ta
 }  // namespace HWY_NAMESPACE
 }  // namespace geomutil::internal::simd
 HWY_AFTER_NAMESPACE();
+
+namespace geomutil::internal {
+
+ElementLoops GEOMUTIL_PATH_LOOPS() noexcept {
+    return {&simd::HWY_STATIC_DISPATCH(positions), &simd::HWY_STATIC_DISPATCH(vectors),
+            &simd::HWY_STATIC_DISPATCH(complexVectors)};
+}
+
+}  // namespace geomutil::internal
