@@ -36,7 +36,7 @@ Cpuid cpuid(unsigned leaf, unsigned subleaf) {
     r = {static_cast<unsigned>(regs[0]), static_cast<unsigned>(regs[1]), static_cast<unsigned>(regs[2]),
          static_cast<unsigned>(regs[3])};
 #else
-    if (leaf > __get_cpuid_max(leaf & 0x80000000u, nullptr)) return r;
+    if (leaf > static_cast<unsigned>(__get_cpuid_max(leaf & 0x80000000u, nullptr))) return r;
     __cpuid_count(leaf, subleaf, r.eax, r.ebx, r.ecx, r.edx);
 #endif
     return r;
