@@ -1,5 +1,6 @@
 // Typed lookup by full key against std::unordered_map<std::string, void*>::find
-// on the same keys, in the same run, on stores of 10^3 and 10^6 items.
+// on the same keys (40 to 60 bytes, like a mesh's paths), in the same run, on
+// stores of 10^3 and 10^6 items.
 //
 // BM_MapFind is the reference; compare BM_FindString and BM_FindArray with
 // it at the same size.
@@ -21,13 +22,25 @@ using RealArray = Array<Real, DataArray<Real>>;
 
 enum class Kind { strings, arrays };
 
-// Keys like a mesh's: /mesh/zone<k>/var<i>, a thousand items a zone at most.
+// Keys like a mesh's, 40 to 60 bytes: /mesh/<zone kind>/<zone>/<variable>
+// followed by -frame-<frame> for most, such as
+// "/mesh/cell-zones/fluid-3/centroid-frame-rotor"; a hundred items a zone.
 std::vector<std::string> makeKeys(std::int64_t count) {
+    static const char* const zoneKinds[] = {"cell-zones", "face-zones", "node-zones"};
+    static const char* const zoneNames[] = {"fluid", "interface", "wall"};
+    static const char* const variables[] = {"centroid", "velocity", "area", "nVector", "fe-area",
+                                            "node-coord", "harmonic", "pressure", "wall-shear", "vorticity"};
+    static const char* const frames[] = {"", "-frame-rotor", "-frame-stator", "-frame-rotor-2", "-frame-blade-row",
+                                         "-frame-hub", "-frame-casing", "-frame-inlet", "-frame-outlet", "-frame-spin"};
     std::vector<std::string> keys;
     keys.reserve(static_cast<std::size_t>(count));
-    const std::int64_t perZone = std::min<std::int64_t>(count, 1000);
-    for (std::int64_t i = 0; i < count; ++i)
-        keys.push_back("/mesh/zone" + std::to_string(i / perZone) + "/var-" + std::to_string(i % perZone));
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::int64_t zone = i / 100;
+        std::string key = std::string("/mesh/") + zoneKinds[zone % 3] + "/" + zoneNames[(zone / 3) % 3] + "-" +
+                          std::to_string(zone) + "/" + variables[i % 10] + frames[(i / 10) % 10];
+        if (key.size() < 40) key.insert(key.rfind('/'), std::string(40 - key.size(), 'x'));
+        keys.push_back(std::move(key));
+    }
     return keys;
 }
 

@@ -1,8 +1,13 @@
-// The recipe loops as a host meets them: a frame variant recomputed through
-// getComputedArray after its recipe stamp was renewed (Database::touch), on
-// 10^3, 10^5 and 10^7 elements, beside a std::memcpy of the same bytes in
-// the same run. Items per second are elements; the ratio to the copy is the
-// figure to watch.
+// The recipe loops as a host meets them, beside every reference in one run:
+// a frame variant recomputed through getComputedArray after its recipe stamp
+// was renewed (Database::touch), the bare loop of each compiled path, the
+// streaming loop out[i] = in[i] + f, std::memcpy of the same bytes and the
+// Eigen loops a user would write (built -O2 and -O3 -march=native), on
+// 10^3, 10^5 and 10^7 elements. Names read <what>/<kind>/<elements>; the
+// ratios between them are the figures to watch (bench/run-benchmarks).
+#include "ArrayTransformPaths.h"
+#include "ArrayTransforms.h"
+
 #include <GeomUtil/ReferenceFrameDB.h>
 #include <GeomUtil/Rotation.h>
 #include <GeomUtil/TransformationRecipes.h>
@@ -10,6 +15,10 @@
 #include <Kernel/Containers/ComputedArray.h>
 #include <Kernel/Containers/Lookup.h>
 #include <Kernel/Database.h>
+
+#if defined(GEOMUTIL_BENCH_EIGEN)
+#include "EigenLoops.h"
+#endif
 
 #include <benchmark/benchmark.h>
 
@@ -23,80 +32,202 @@ namespace {
 
 using Real = Vector<double, 3>;
 using Complex = Vector<std::complex<double>, 3>;
+using geomutil::internal::ElementLoop;
 
-/// A face zone "/bench" of n faces with its centroids, a real and a complex
-/// variable, and their "rotor" variants declared.
-void setUpZone(std::uint64_t n) {
+struct Kind {
+    const char* name;      // in benchmark names
+    const char* source;    // the zone's global-frame array
+    const char* dataType;  // catalogue "DataType", or null for geometry
+    bool complex;
+    ElementLoop geomutil::internal::ElementLoops::*loop;
+};
+
+constexpr Kind kinds[] = {
+    {"positions", "centroid", nullptr, false, &geomutil::internal::ElementLoops::positions},
+    {"vectors", "velocity", "Real", false, &geomutil::internal::ElementLoops::vectors},
+    {"complex", "harmonic", "Complex", true, &geomutil::internal::ElementLoops::complexVectors},
+};
+
+constexpr std::int64_t sizes[] = {1'000, 100'000, 10'000'000};
+
+std::size_t widthOf(const Kind& k) { return k.complex ? 6 : 3; }
+
+double sample(std::size_t i) { return 1.0 + 1e-6 * static_cast<double>(i % 1'000'003) - 0.5 * double(i % 3); }
+
+const SquareTensor<double, 3> rotorMatrix = geomutil::rotationMatrix(Real(0.6, 0.0, 0.8), 0.7);
+const Real rotorOrigin(0.5, -1.0, 2.0);
+
+/// The same rotation (with an offset) for the bare loops and the Eigen ones.
+geomutil::Transform<double> bareTransform() {
+    geomutil::Transform<double> t(rotorMatrix, rotorOrigin);
+    t.setOffset(Real(0.5, -0.5, 0.25));
+    return t;
+}
+
+/// Source and target doubles for the bare loops, kept between benchmarks of
+/// one size so that only the first touches fresh pages.
+struct Buffers {
+    std::vector<double> source, target;
+
+    void fit(std::size_t doubles) {
+        if (source.size() == doubles) return;
+        source.assign(doubles, 0.0);
+        target.assign(doubles, 0.0);
+        for (std::size_t i = 0; i < doubles; ++i) source[i] = sample(i);
+    }
+} buffers;
+
+void account(benchmark::State& state, std::int64_t n, const Kind& k) {
+    state.SetItemsProcessed(state.iterations() * n);
+    state.SetBytesProcessed(state.iterations() * n * static_cast<std::int64_t>(widthOf(k) * sizeof(double)));
+}
+
+/// Runs `body` on the shared buffers of n elements of kind k.
+template <class Body>
+void bufferLoop(benchmark::State& state, std::int64_t n, const Kind& k, Body body) {
+    buffers.fit(static_cast<std::size_t>(n) * 12);  // the largest kind, so kinds share one allocation
+    const double* in = buffers.source.data();
+    double* out = buffers.target.data();
+    body(in, out);  // warm: the first pass is not measured
+    for (auto _ : state) {
+        body(in, out);
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+    account(state, n, k);
+}
+
+/// A face zone "/bench" of n faces holding only the source of kind k, with
+/// its "rotor" variant declared; rebuilt only when n or k changes.
+void setUpZone(std::int64_t n, const Kind& k) {
+    static const Kind* builtKind = nullptr;
+    static std::int64_t builtSize = -1;
+    if (builtKind == &k && builtSize == n) return;
+    buffers = {};  // the store needs the room now
     Database::clear();
-    geomutil::getReferenceFrameDB<double>()->updateOrAddItem(
-        "rotor", geomutil::rotationMatrix(Real(0.6, 0.0, 0.8), 0.7), Real(0.5, -1.0, 2.0));
+    geomutil::getReferenceFrameDB<double>()->updateOrAddItem("rotor", rotorMatrix, rotorOrigin);
     Database db;
     db.makeDirAndParents("/bench");
-    db.get<std::uint64_t>("/bench/size") = n;
-    const auto centroid = db.get<Array<Real, DataArray<Real>>>("/bench/centroid", n);
-    const auto velocity = db.get<Array<Real, DataArray<Real>>>("/bench/velocity", n);
-    const auto harmonic = db.get<Array<Complex, DataArray<Complex>>>("/bench/harmonic", n);
-    for (std::uint64_t i = 0; i < n; ++i) {
-        const double x = 1.0 + 1e-6 * static_cast<double>(i);
-        centroid->data[i] = Real(x, -x, 0.5 * x);
-        velocity->data[i] = Real(-x, 2.0, x);
-        harmonic->data[i] = Complex(std::complex<double>(x, 1.0), std::complex<double>(0.5, -x),
-                                    std::complex<double>(x, x));
+    const auto count = static_cast<std::uint64_t>(n);
+    db.get<std::uint64_t>("/bench/size") = count;
+    const std::string source = std::string("/bench/") + k.source;
+    if (k.complex) {
+        const auto a = db.get<Array<Complex, DataArray<Complex>>>(source, count);
+        for (std::uint64_t i = 0; i < count; ++i)
+            a->data[i] = Complex(std::complex<double>(sample(i), 1.0), std::complex<double>(0.5, -sample(i)),
+                                 std::complex<double>(sample(i), sample(i + 1)));
+    } else {
+        const auto a = db.get<Array<Real, DataArray<Real>>>(source, count);
+        for (std::uint64_t i = 0; i < count; ++i) a->data[i] = Real(sample(i), -sample(i + 1), 0.5 * sample(i));
     }
-    for (const auto& [name, dataType] : {std::pair{"velocity", "Real"}, std::pair{"harmonic", "Complex"}}) {
-        const std::string entry = std::string("/Variables/bench/") + name;
+    if (k.dataType != nullptr) {
+        const std::string entry = std::string("/Variables/bench/") + k.source;
         db.makeDirAndParents(entry);
         db.get<std::string>(entry + "/TensorType") = "Vector";
-        db.get<std::string>(entry + "/DataType") = dataType;
+        db.get<std::string>(entry + "/DataType") = k.dataType;
         db.get<std::string>(entry + "/QuantityType") = "Unspecified";
+        setFaceZoneTransformationRecipes<double>("/bench", {{"rotor", {k.source}}}, {});
+    } else {
+        setFaceZoneTransformationRecipes<double>("/bench", {{"rotor", {}}}, {});
     }
-    setFaceZoneTransformationRecipes<double>("/bench", {{"rotor", {"velocity", "harmonic"}}}, {});
+    builtKind = &k;
+    builtSize = n;
 }
 
 template <class E>
-void recompute(benchmark::State& state, const char* array) {
-    const auto n = static_cast<std::uint64_t>(state.range(0));
-    setUpZone(n);
-    const std::string recipe = std::string("/bench/recipe/") + array;
-    getComputedArray<E>("/bench", array, n, false);  // creation is not measured
+void road(benchmark::State& state, std::int64_t n, const Kind& k) {
+    setUpZone(n, k);
+    const std::string array = std::string(k.source) + "-frame-rotor";
+    const std::string recipe = "/bench/recipe/" + array;
+    const auto count = static_cast<std::uint64_t>(n);
+    getComputedArray<E>("/bench", array, count, false);  // creation is not measured
     Database db;
     for (auto _ : state) {
         db.touch(recipe);
-        const auto variant = getComputedArray<E>("/bench", array, n, false);
+        const auto variant = getComputedArray<E>("/bench", array, count, false);
         benchmark::DoNotOptimize(variant->data);
         benchmark::ClobberMemory();
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-    state.SetBytesProcessed(state.iterations() * state.range(0) * static_cast<std::int64_t>(sizeof(E)));
-    Database::clear();
+    account(state, n, k);
 }
 
-void BM_Recompute(benchmark::State& state, const char* array) { recompute<Real>(state, array); }
-void BM_RecomputeComplex(benchmark::State& state, const char* array) { recompute<Complex>(state, array); }
-
-/// The reference: copying the source's bytes into a target of the same size.
-template <class E>
-void BM_Memcpy(benchmark::State& state) {
-    const auto n = static_cast<std::size_t>(state.range(0));
-    const std::vector<E> source(n, E());
-    std::vector<E> target(n);
-    for (auto _ : state) {
-        std::memcpy(target.data(), source.data(), n * sizeof(E));
-        benchmark::DoNotOptimize(target.data());
-        benchmark::ClobberMemory();
+void registerSize(std::int64_t n) {
+    const std::string size = "/" + std::to_string(n);
+    auto add = [&](const std::string& name, auto body) {
+        benchmark::RegisterBenchmark((name + size).c_str(), body)->Unit(benchmark::kMicrosecond);
+    };
+    for (const Kind& k : kinds) {
+        const std::string kind = std::string("/") + k.name;
+        add("Road" + kind, [n, &k](benchmark::State& s) {
+            if (k.complex)
+                road<Complex>(s, n, k);
+            else
+                road<Real>(s, n, k);
+        });
+        for (const auto& path : geomutil::internal::arrayTransformPaths()) {
+            if (!path.runsHere()) continue;
+            add(std::string("Path-") + path.name + kind, [n, &k, &path](benchmark::State& s) {
+                const auto c = geomutil::internal::rotationConstants(bareTransform());
+                const ElementLoop loop = path.loops.*k.loop;
+                bufferLoop(s, n, k, [&](const double* in, double* out) {
+                    loop(c, in, out, static_cast<std::uint64_t>(n));
+                });
+            });
+        }
+#if defined(GEOMUTIL_BENCH_EIGEN)
+        using EigenLoop = void (*)(const bench_eigen::Rotation&, const double*, double*, std::uint64_t);
+        struct Build {
+            const char* name;
+            EigenLoop loops[3];
+        };
+        static constexpr Build builds[] = {
+            {"EigenO2", {&bench_eigen::o2::positions, &bench_eigen::o2::vectors, &bench_eigen::o2::complexVectors}},
+            {"EigenNative",
+             {&bench_eigen::native::positions, &bench_eigen::native::vectors, &bench_eigen::native::complexVectors}},
+        };
+        for (const Build& b : builds) {
+            const EigenLoop loop = b.loops[&k - kinds];
+            add(b.name + kind, [n, &k, loop](benchmark::State& s) {
+                const geomutil::Transform<double> t = bareTransform();
+                const Quaternion<double>& q = t.quaternion;
+                const bench_eigen::Rotation r{q.w, q.x, q.y, q.z, t.offset[0], t.offset[1], t.offset[2]};
+                bufferLoop(s, n, k, [&](const double* in, double* out) {
+                    loop(r, in, out, static_cast<std::uint64_t>(n));
+                });
+            });
+        }
+#endif
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
-    state.SetBytesProcessed(state.iterations() * state.range(0) * static_cast<std::int64_t>(sizeof(E)));
+    // The references that depend only on the element's size.
+    for (const Kind* k : {&kinds[0], &kinds[2]}) {
+        const std::string kind = k->complex ? "/complex" : "/real";
+        add("Stream" + kind, [n, k](benchmark::State& s) {
+            bufferLoop(s, n, *k, [&](const double* in, double* out) {
+                if (k->complex) {
+                    const Complex f(std::complex<double>(0.5, 0.25), std::complex<double>(-0.5, 1.0),
+                                    std::complex<double>(0.25, -2.0));
+                    const auto* a = reinterpret_cast<const Complex*>(in);
+                    auto* b = reinterpret_cast<Complex*>(out);
+                    for (std::int64_t i = 0; i < n; ++i) b[i] = a[i] + f;
+                } else {
+                    const Real f(0.5, -0.5, 0.25);
+                    const auto* a = reinterpret_cast<const Real*>(in);
+                    auto* b = reinterpret_cast<Real*>(out);
+                    for (std::int64_t i = 0; i < n; ++i) b[i] = a[i] + f;
+                }
+            });
+        });
+        add("Memcpy" + kind, [n, k](benchmark::State& s) {
+            bufferLoop(s, n, *k, [&](const double* in, double* out) {
+                std::memcpy(out, in, static_cast<std::size_t>(n) * widthOf(*k) * sizeof(double));
+            });
+        });
+    }
 }
 
-void sizes(benchmark::internal::Benchmark* b) {
-    b->Arg(1'000)->Arg(100'000)->Arg(10'000'000)->Unit(benchmark::kMicrosecond);
-}
-
-BENCHMARK_CAPTURE(BM_Recompute, transformPositionsToFrame, "centroid-frame-rotor")->Apply(sizes);
-BENCHMARK_CAPTURE(BM_Recompute, transformVectorsToFrame, "velocity-frame-rotor")->Apply(sizes);
-BENCHMARK_TEMPLATE(BM_Memcpy, Real)->Apply(sizes);
-BENCHMARK_CAPTURE(BM_RecomputeComplex, transformComplexVectorsToFrame, "harmonic-frame-rotor")->Apply(sizes);
-BENCHMARK_TEMPLATE(BM_Memcpy, Complex)->Apply(sizes);
+const bool registered = [] {
+    for (const std::int64_t n : sizes) registerSize(n);
+    return true;
+}();
 
 }  // namespace

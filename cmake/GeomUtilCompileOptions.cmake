@@ -11,6 +11,18 @@ function(geomutil_warnings target)
   endif()
 endfunction()
 
+# Warnings, and the fixed summation orders: they must give the same bits on
+# every build, so no fused multiply-add contraction inside the libraries'
+# code, whatever the consumer uses.
+function(geomutil_library_code_options target)
+  geomutil_warnings(${target})
+  if(NOT MSVC)
+    target_compile_options(${target} PRIVATE -ffp-contract=off)
+  else()
+    target_compile_options(${target} PRIVATE /fp:precise)
+  endif()
+endfunction()
+
 # Adds one of the package's two libraries, installed in the GeomUtilTargets
 # export set. The target name is prefixed so that a parent project may have
 # targets of the same short name; users name it GeomUtil::<EXPORT_NAME>, in
@@ -19,9 +31,6 @@ endfunction()
 # but asks only C++17 of its users; BUILDING_DEFINE marks its own sources
 # (dllexport), and STATIC_DEFINE, given to users of a static build too,
 # empties the export macros. EXPORTS is the linker version script.
-#
-# The fixed summation orders must give the same bits on every build: no fused
-# multiply-add contraction inside the libraries, whatever the consumer uses.
 function(geomutil_add_library target)
   cmake_parse_arguments(ARG "" "EXPORT_NAME;OUTPUT_NAME;BUILDING_DEFINE;STATIC_DEFINE;EXPORTS" "SOURCES" ${ARGN})
   add_library(${target} ${ARG_SOURCES})
@@ -37,12 +46,7 @@ function(geomutil_add_library target)
   if(type STREQUAL "STATIC_LIBRARY")
     target_compile_definitions(${target} PUBLIC ${ARG_STATIC_DEFINE})
   endif()
-  geomutil_warnings(${target})
-  if(NOT MSVC)
-    target_compile_options(${target} PRIVATE -ffp-contract=off)
-  else()
-    target_compile_options(${target} PRIVATE /fp:precise)
-  endif()
+  geomutil_library_code_options(${target})
   geomutil_export_list(${target} ${ARG_EXPORTS})
   install(TARGETS ${target} EXPORT GeomUtilTargets
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}

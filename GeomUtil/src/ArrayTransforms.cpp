@@ -1,60 +1,44 @@
-// The element loops of the recipe functions.
+// The element loops of the recipe functions, run through the path chosen
+// for this processor (ArrayTransformPaths.h).
 //
-// Each element is rotated as rotateVector does it, q * (0, v) * conjugate(q)
-// with the left product formed first, through the same Hamilton product; only
-// the conjugate (an exact sign flip) and, for positions, the offset are taken
-// out of the loop. The results are therefore bit-identical to
+// The transform is reduced here, in baseline code, to the numbers every path
+// reads: the quaternion, its conjugate (exact sign flips), the products of
+// its components with the zero scalar part of (0, v) (the same products the
+// Hamilton product forms for every element, so computing them once changes
+// no bit) and the offset. The results are bit-identical to
 // Transform<double>::transformPositionVector and transformVariable, which the
 // recipe tests check element by element.
 #include "ArrayTransforms.h"
 
-#include <GeomUtil/Quaternion.h>
-
 namespace geomutil::internal {
+
+RotationConstants rotationConstants(const Transform<double>& t) noexcept {
+    const Quaternion<double>& q = t.quaternion;
+    const double zero = 0.0;
+    return {q.w,        q.x,        q.y,        q.z,         -q.x,        -q.y,       -q.z,
+            q.w * zero, q.x * zero, q.y * zero, q.z * zero, t.offset[0], t.offset[1], t.offset[2]};
+}
+
 namespace {
 
-using Real3 = Vector<double, 3>;
-
-/// rotateVector(q, v), given qc = conjugate(q).
-inline Real3 rotate(const Quaternion<double>& q, const Quaternion<double>& qc, double x, double y, double z) noexcept {
-    const Quaternion<double> r = (q * Quaternion<double>(0.0, x, y, z)) * qc;
-    return {r.x, r.y, r.z};
-}
+const double* doubles(const void* p) noexcept { return static_cast<const double*>(p); }
+double* doubles(void* p) noexcept { return static_cast<double*>(p); }
 
 }  // namespace
 
-void transformPositions(const Transform<double>& t, const Real3* source, Real3* target, std::uint64_t n) noexcept {
-    const Quaternion<double> q = t.quaternion;
-    const Quaternion<double> qc = conjugate(q);
-    const Real3 f = t.offset;
-    for (std::uint64_t i = 0; i < n; ++i) {
-        const Real3 p = source[i];
-        const Real3 r = rotate(q, qc, p[0], p[1], p[2]);
-        target[i] = Real3(r[0] + f[0], r[1] + f[1], r[2] + f[2]);
-    }
+void transformPositions(const Transform<double>& t, const Vector<double, 3>* source, Vector<double, 3>* target,
+                        std::uint64_t n) noexcept {
+    chosenArrayTransformPath().loops.positions(rotationConstants(t), doubles(source), doubles(target), n);
 }
 
-void transformVectors(const Transform<double>& t, const Real3* source, Real3* target, std::uint64_t n) noexcept {
-    const Quaternion<double> q = t.quaternion;
-    const Quaternion<double> qc = conjugate(q);
-    for (std::uint64_t i = 0; i < n; ++i) {
-        const Real3 v = source[i];
-        target[i] = rotate(q, qc, v[0], v[1], v[2]);
-    }
+void transformVectors(const Transform<double>& t, const Vector<double, 3>* source, Vector<double, 3>* target,
+                      std::uint64_t n) noexcept {
+    chosenArrayTransformPath().loops.vectors(rotationConstants(t), doubles(source), doubles(target), n);
 }
 
 void transformVectors(const Transform<double>& t, const Vector<std::complex<double>, 3>* source,
                       Vector<std::complex<double>, 3>* target, std::uint64_t n) noexcept {
-    const Quaternion<double> q = t.quaternion;
-    const Quaternion<double> qc = conjugate(q);
-    for (std::uint64_t i = 0; i < n; ++i) {
-        const Vector<std::complex<double>, 3> c = source[i];
-        const Real3 re = rotate(q, qc, c[0].real(), c[1].real(), c[2].real());
-        const Real3 im = rotate(q, qc, c[0].imag(), c[1].imag(), c[2].imag());
-        target[i] = Vector<std::complex<double>, 3>(std::complex<double>(re[0], im[0]),
-                                                    std::complex<double>(re[1], im[1]),
-                                                    std::complex<double>(re[2], im[2]));
-    }
+    chosenArrayTransformPath().loops.complexVectors(rotationConstants(t), doubles(source), doubles(target), n);
 }
 
 }  // namespace geomutil::internal

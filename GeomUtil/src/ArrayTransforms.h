@@ -1,5 +1,5 @@
-// The element loops of the recipe functions, kept in one place so that
-// vectorised paths can replace them later.
+// The element loops of the recipe functions, each run through the fastest
+// path this processor has (ArrayTransformPaths.h).
 //
 // Every loop maps element i of `source` to element i of `target` for i from 0
 // to n - 1 with exactly the formula of Transform<double>::transformPositionVector
@@ -9,6 +9,8 @@
 // written) but must not overlap otherwise.
 #pragma once
 
+#include "ArrayTransformPaths.h"
+
 #include <GeomUtil/Transform.h>
 #include <GeomUtil/Vector.h>
 
@@ -16,6 +18,9 @@
 #include <cstdint>
 
 namespace geomutil::internal {
+
+/// The numbers of `t` that every path reads.
+RotationConstants rotationConstants(const Transform<double>& t) noexcept;
 
 /// target[i] = t.transformPositionVector(source[i]): rotation, then offset.
 void transformPositions(const Transform<double>& t, const Vector<double, 3>* source, Vector<double, 3>* target,

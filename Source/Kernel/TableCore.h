@@ -16,8 +16,25 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
+
+// The installed headers also serve C++17 consumers, so neither std::endian
+// nor std::is_constant_evaluated (both C++20) is used here; the compilers'
+// own spellings of the two are.
+#if defined(_MSC_VER) && !defined(__clang__)
+#define GEOMUTIL_KERNEL_LITTLE_ENDIAN 1  // every Windows target
+#elif defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#define GEOMUTIL_KERNEL_LITTLE_ENDIAN 1
+#else
+#define GEOMUTIL_KERNEL_LITTLE_ENDIAN 0
+#endif
 
 namespace kernel::internal {
+
+/// 31^k for k = 0 to 8 (outside TableCore, so not part of its exported
+/// interface).
+inline constexpr std::uint64_t tablePowersOf31[9] = {1u,         31u,          961u,          29791u, 923521u,
+                                                     28629151u, 887503681u, 27512614111u, 852891037441u};
 
 /// One chain node of the item table: key, item and next, in that order,
 /// then the key's hash, kept so that a chain walk reads no other node's key,
@@ -48,19 +65,29 @@ public:
     /// signed 8-bit number and sign-extended; unsigned 64-bit, wrapping.
     /// Passing the hash of a prefix as `h` continues it over `text`.
     static constexpr std::uint64_t hash(std::string_view text, std::uint64_t h = 0) noexcept {
-        // Eight, then four bytes a step: h*31^8 + b0*31^7 + ... + b7 is the
-        // same sum (exact in wrapping arithmetic) with an eighth of the
-        // serial multiply-adds, which bound the speed of the byte-wise loop.
+        // Eight bytes a step: h*31^8 + b0*31^7 + ... + b7 is the same sum
+        // (exact in wrapping arithmetic), and the eight-byte sum is formed
+        // in three multiplications (octet() below), so the serial chain is
+        // one multiply-add per eight bytes. A last partial step reuses the
+        // final eight bytes with the ones already hashed cleared.
         const char* p = text.data();
-        std::size_t n = text.size();
-        for (; n >= 8; n -= 8, p += 8)
-            h = h * 852891037441u +
-                (((byte(p[0]) * 27512614111u + byte(p[1]) * 887503681u) +
-                  (byte(p[2]) * 28629151u + byte(p[3]) * 923521u)) +
-                 ((byte(p[4]) * 29791u + byte(p[5]) * 961u) + (byte(p[6]) * 31u + byte(p[7]))));
-        for (; n >= 4; n -= 4, p += 4)
-            h = h * 923521u + (byte(p[0]) * 29791u + byte(p[1]) * 961u + byte(p[2]) * 31u + byte(p[3]));
-        for (; n != 0; --n, ++p) h = h * 31u + byte(*p);
+        const std::size_t size = text.size();
+        if (size < 8) {
+            std::size_t n = size;
+            for (; n >= 4; n -= 4, p += 4)
+                h = h * 923521u + (byte(p[0]) * 29791u + byte(p[1]) * 961u + byte(p[2]) * 31u + byte(p[3]));
+            for (; n != 0; --n, ++p) h = h * 31u + byte(*p);
+            return h;
+        }
+        std::size_t n = size;
+        for (; n >= 8; n -= 8, p += 8) h = h * power31(8) + octet(load8(p));
+        if (n != 0) {
+            // Bytes 0 .. 7-n of the last word are hashed already; zero bytes
+            // count for nothing in octet(), so clearing them leaves the sum
+            // of the n new ones with their powers 31^(n-1) .. 1.
+            const std::uint64_t last = load8(p + n - 8) >> (8 * (8 - n)) << (8 * (8 - n));
+            h = h * power31(n) + octet(last);
+        }
         return h;
     }
 
@@ -69,8 +96,7 @@ public:
         if (_buckets == nullptr) return nullptr;
         const std::uint64_t h = hash(key);
         for (const TableNode* n = _buckets[h & (_bucketCount - 1)]; n != nullptr; n = n->next)
-            if (n->hash == h && n->key.size() == key.size() &&
-                std::memcmp(n->key.data(), key.data(), key.size()) == 0)
+            if (n->hash == h && n->key.size() == key.size() && sameBytes(n->key.data(), key.data(), key.size()))
                 return n;
         return nullptr;
     }
@@ -82,9 +108,8 @@ public:
         const std::size_t length = head.size() + tail.size();
         const std::uint64_t h = hash(tail, hash(head));
         for (const TableNode* n = _buckets[h & (_bucketCount - 1)]; n != nullptr; n = n->next)
-            if (n->hash == h && n->key.size() == length &&
-                std::memcmp(n->key.data(), head.data(), head.size()) == 0 &&
-                std::memcmp(n->key.data() + head.size(), tail.data(), tail.size()) == 0)
+            if (n->hash == h && n->key.size() == length && sameBytes(n->key.data(), head.data(), head.size()) &&
+                sameBytes(n->key.data() + head.size(), tail.data(), tail.size()))
                 return n;
         return nullptr;
     }
@@ -125,6 +150,44 @@ private:
     static constexpr std::uint64_t byte(char c) noexcept {
         return static_cast<std::uint64_t>(static_cast<std::int64_t>(static_cast<signed char>(c)));
     }
+    static constexpr std::uint64_t power31(std::size_t k) noexcept { return tablePowersOf31[k]; }
+    // Eight bytes, the first in the low byte: one load where the bytes lie
+    // that way in a word, assembled byte by byte otherwise.
+    static constexpr std::uint64_t load8(const char* p) noexcept {
+        if (GEOMUTIL_KERNEL_LITTLE_ENDIAN && !__builtin_is_constant_evaluated()) {
+            std::uint64_t w = 0;
+            std::memcpy(&w, p, sizeof w);
+            return w;
+        }
+        std::uint64_t w = 0;
+        for (int i = 7; i >= 0; --i) w = (w << 8) | static_cast<unsigned char>(p[i]);
+        return w;
+    }
+    // The sum of byte i of w (signed) times 31^(7-i), wrapping. A signed
+    // byte is (u ^ 0x80) - 128 for its unsigned value u, so the sum is that
+    // of the flipped bytes, all in [0, 255], less 128 * (31^7 + ... + 1).
+    // The flipped bytes are combined in lanes that cannot overflow: pairs
+    // u*31 + v < 2^16, then pairs of those times 961 < 2^32, then the two
+    // halves with 31^4.
+    static constexpr std::uint64_t octet(std::uint64_t w) noexcept {
+        w ^= 0x8080808080808080u;
+        const std::uint64_t pairs = (w & 0x00FF00FF00FF00FFu) * 31u + ((w >> 8) & 0x00FF00FF00FF00FFu);
+        const std::uint64_t quads = (pairs & 0x0000FFFF0000FFFFu) * 961u + ((pairs >> 16) & 0x0000FFFF0000FFFFu);
+        return (quads & 0xFFFFFFFFu) * 923521u + (quads >> 32) - 128u * 28429701248u;
+    }
+    // Key bytes compared inline, eight at a time (the last word may
+    // overlap the one before): no library call for the short keys of a store.
+    static bool sameBytes(const char* a, const char* b, std::size_t n) noexcept {
+        if (n < 8) {
+            for (std::size_t i = 0; i < n; ++i)
+                if (a[i] != b[i]) return false;
+            return true;
+        }
+        std::uint64_t diff = 0;
+        for (std::size_t i = 0; i + 8 < n; i += 8) diff |= word(a + i) ^ word(b + i);
+        return (diff | (word(a + n - 8) ^ word(b + n - 8))) == 0;
+    }
+    static std::uint64_t word(const char* p) noexcept { return load8(p); }
     void rehash(std::uint64_t buckets);
 
     TableNode** _buckets = nullptr;

@@ -51,6 +51,53 @@ TEST(Table, GenerationMovesWithEveryInsertionAndRemoval) {
     EXPECT_GT(t.generation(), first + 2);
 }
 
+// The hash takes eight bytes a step, with a last overlapping word; keys of
+// every length to 100 with random bytes (either sign) and prefixes hashed
+// first must give the byte-wise value.
+TEST(TableHash, EightBytesAStepEqualsTheByteWiseSumAtEveryLength) {
+    const char* env = std::getenv("GEOMUTIL_TEST_SEED");
+    const unsigned seed = env != nullptr ? unsigned(std::strtoul(env, nullptr, 10)) : std::random_device{}();
+    std::cout << "seed (GEOMUTIL_TEST_SEED): " << seed << '\n';
+    std::mt19937 random(seed);
+    for (int round = 0; round < 50; ++round) {
+        std::string key;
+        for (std::size_t size = 0; size <= 100; ++size) {
+            std::uint64_t expected = 0;
+            for (const char c : key) expected = expected * 31u + std::uint64_t(std::int64_t(static_cast<signed char>(c)));
+            ASSERT_EQ(TableCore::hash(key), expected) << "length " << size;
+            const std::size_t cut = random() % (size + 1);
+            ASSERT_EQ(TableCore::hash(std::string_view(key).substr(cut), TableCore::hash(std::string_view(key).substr(0, cut))),
+                      expected)
+                << "length " << size << " continued after " << cut;
+            key.push_back(static_cast<char>(random()));
+        }
+    }
+}
+
+// "Aa" and "BB" have the same hash (65 * 31 + 97 == 66 * 31 + 66), so keys
+// that differ only there share a chain and the hash: the inline key
+// comparison alone must tell them apart, at every position of the last
+// (overlapping) word too.
+TEST(Table, TellsApartKeysWithTheSameHash) {
+    for (std::size_t size = 2; size <= 40; ++size) {
+        for (std::size_t i = 0; i + 2 <= size; ++i) {
+            std::string a(size, 'k'), b(size, 'k');
+            a.replace(i, 2, "Aa");
+            b.replace(i, 2, "BB");
+            ASSERT_EQ(TableCore::hash(a), TableCore::hash(b));
+            Table t;
+            Database::Data<int> itemA, itemB;
+            ASSERT_TRUE(t.insert(a, &itemA));
+            EXPECT_EQ(t.find(b), nullptr) << b;
+            EXPECT_EQ(t.find(std::string_view(b).substr(0, i + 1), std::string_view(b).substr(i + 1)), nullptr) << b;
+            ASSERT_TRUE(t.insert(b, &itemB));
+            EXPECT_EQ(t.find(a), &itemA) << a;
+            EXPECT_EQ(t.find(b), &itemB) << b;
+            EXPECT_EQ(t.find(std::string_view(a).substr(0, i), std::string_view(a).substr(i)), &itemA) << a;
+        }
+    }
+}
+
 TEST(Table, InsertFindEraseAndTwoPieceSearch) {
     Table t;
     Database::Data<int> a, b;

@@ -4,20 +4,12 @@
 // wrong way or drops the offset cannot pass by agreeing with a transform
 // asked for the same way. Set GEOMUTIL_TEST_SEED to repeat a run.
 #include "MeshFixture.h"
+#include "RandomScalars.h"
 
-#include <cmath>
-#include <cstdlib>
-#include <iostream>
-#include <limits>
 #include <random>
 
 namespace recipes_test {
 namespace {
-
-std::uint64_t testSeed() {
-    if (const char* text = std::getenv("GEOMUTIL_TEST_SEED")) return std::strtoull(text, nullptr, 10);
-    return std::random_device()();
-}
 
 class ArrayTransforms : public MeshFixture {
 protected:
@@ -26,7 +18,6 @@ protected:
     void SetUp() override {
         MeshFixture::SetUp();
         const std::uint64_t seed = testSeed();
-        std::cout << "GEOMUTIL_TEST_SEED=" << seed << "\n";
         RecordProperty("seed", std::to_string(seed));
         random.seed(seed);
         defineFrame("tilt", {rotationAbout(Real(0.48, -0.6, 0.64), 2.3), Real(-3.5, 0.25, 1e-3)});
@@ -46,18 +37,7 @@ protected:
                                                            {{"tilt", {"vback", "hback"}}});
     }
 
-    double scalar() {
-        constexpr double inf = std::numeric_limits<double>::infinity();
-        constexpr double special[] = {0.0, -0.0, std::numeric_limits<double>::denorm_min(),
-                                      -std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::min() / 3,
-                                      -std::numeric_limits<double>::min() / 7, inf, -inf,
-                                      std::numeric_limits<double>::quiet_NaN(), 1e300, -1e-300,
-                                      std::numeric_limits<double>::max()};
-        if (std::uniform_int_distribution<int>(0, 3)(random) == 0)
-            return special[std::uniform_int_distribution<std::size_t>(0, std::size(special) - 1)(random)];
-        return std::ldexp(std::uniform_real_distribution<double>(-1.0, 1.0)(random),
-                          std::uniform_int_distribution<int>(-80, 80)(random));
-    }
+    double scalar() { return randomScalar(random); }
 
     std::vector<Real> reals() {
         std::vector<Real> out(n);

@@ -1,0 +1,57 @@
+// The compiled paths of the element loops and the one this processor runs.
+//
+// Every path computes, element by element and operation by operation, the
+// scalar formula of rotateVector, q * (0, v) * conjugate(q), plus the offset
+// for positions, so every path gives the same bits (NaN payloads aside). The
+// loops see plain doubles only: the vector paths are built with other
+// instruction-set flags and must not instantiate any of the library's inline
+// templates, which the linker could otherwise pick for baseline code.
+//
+// Elements are three doubles (real) or three (re, im) pairs (complex);
+// `source` and `target` may be the same storage but must not overlap
+// otherwise. Nothing here allocates or starts a thread.
+#pragma once
+
+#include <cstdint>
+#include <span>
+
+namespace geomutil::internal {
+
+/// One transform's numbers as the loops read them.
+struct RotationConstants {
+    double w, x, y, z;     // the quaternion q
+    double cx, cy, cz;     // the vector part of conjugate(q): -x, -y, -z (sign flips)
+    double w0, x0, y0, z0;  // q.w * 0.0 ... q.z * 0.0: the products with the zero scalar part of (0, v)
+    double f0, f1, f2;     // the offset added to positions
+};
+
+/// target[i] = map(source[i]) for i in [0, n); n counts elements, not doubles.
+using ElementLoop = void (*)(const RotationConstants& c, const double* source, double* target, std::uint64_t n);
+
+struct ElementLoops {
+    ElementLoop positions;       // rotation, then offset
+    ElementLoop vectors;         // rotation only
+    ElementLoop complexVectors;  // real and imaginary parts rotated separately
+};
+
+struct ArrayTransformPath {
+    const char* name;
+    bool (*runsHere)();  // whether this processor and its OS support the path
+    ElementLoops loops;
+};
+
+/// Every path compiled into this build, the scalar one first, then in
+/// increasing preference.
+std::span<const ArrayTransformPath> arrayTransformPaths() noexcept;
+
+/// The most preferred path that runs here, chosen on the first call.
+const ArrayTransformPath& chosenArrayTransformPath() noexcept;
+
+/// The loops of each path, one translation unit each, built with its flags.
+ElementLoops scalarElementLoops() noexcept;
+#if defined(GEOMUTIL_X86_PATHS)
+ElementLoops sse4ElementLoops() noexcept;
+ElementLoops avx2ElementLoops() noexcept;
+#endif
+
+}  // namespace geomutil::internal

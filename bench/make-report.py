@@ -1,0 +1,176 @@
+#!/usr/bin/env python3
+# Writes bench/README.md from the JSON results of bench/run-benchmarks: the
+# medians of each benchmark, turned into the ratios the goals are stated in
+# (every ratio between two benchmarks of the same program run).
+import argparse
+import json
+import os
+import platform
+import re
+import subprocess
+
+SIZES = [1000, 100000, 10000000]
+KINDS = [("positions", "real"), ("vectors", "real"), ("complex", "complex")]
+
+
+def medians(path):
+    with open(path) as f:
+        data = json.load(f)
+    out = {}
+    for b in data["benchmarks"]:
+        if b.get("aggregate_name", "median") == "median" and not b.get("error_occurred"):
+            out[b.get("run_name", b["name"])] = b["real_time"] * {"ns": 1, "us": 1e3, "ms": 1e6}[b["time_unit"]]
+    return data["context"], out
+
+
+def cpu_model():
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    return line.split(":", 1)[1].strip()
+    except OSError:
+        pass
+    return platform.processor() or "unknown"
+
+
+def cache_value(cache, key):
+    try:
+        with open(cache) as f:
+            for line in f:
+                m = re.match(rf"^{re.escape(key)}:[A-Z]+=(.*)$", line)
+                if m:
+                    return m.group(1)
+    except OSError:
+        pass
+    return ""
+
+
+def compiler(cache):
+    cxx = cache_value(cache, "CMAKE_CXX_COMPILER")
+    try:
+        return subprocess.run([cxx, "--version"], capture_output=True, text=True).stdout.splitlines()[0]
+    except (OSError, IndexError):
+        return cxx
+
+
+def mark(value, limit):
+    return f"{value:.2f} {'yes' if value <= limit else '**no**'}"
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--cpu", required=True)
+    ap.add_argument("--cache", required=True)
+    ap.add_argument("results")
+    args = ap.parse_args()
+    context, rec = medians(os.path.join(args.results, "bench_Recipes.json"))
+    _, look = medians(os.path.join(args.results, "bench_Lookup.json"))
+    _, arr = medians(os.path.join(args.results, "bench_ComputedArray.json"))
+    paths = sorted({k.split("/")[0][5:] for k in rec if k.startswith("Path-")},
+                   key=lambda p: ["scalar", "sse4", "avx2"].index(p) if p in ("scalar", "sse4", "avx2") else 9)
+    chosen = paths[-1]
+    flags = " ".join(x for x in [cache_value(args.cache, "CMAKE_CXX_FLAGS"),
+                                 cache_value(args.cache, "CMAKE_CXX_FLAGS_" + cache_value(args.cache, "CMAKE_BUILD_TYPE").upper())] if x)
+    load = ", ".join(f"{x:.1f}" for x in context.get("load_avg", []))
+
+    w = []
+    w.append("# Benchmarks\n")
+    w.append("Regenerate this file with one command, `bench/run-benchmarks` (it configures and builds the "
+             "`bench` preset, runs the programs pinned to one core with repetitions and rewrites this file "
+             "from the medians; `BENCH_CPU` and `BENCH_REPETITIONS` choose the core and the count). Every "
+             "ratio below divides two medians of the same program run; absolute times on a shared machine "
+             "are noise, ratios less so.\n")
+    w.append("- `bench_Recipes`: a frame variant recomputed through the public road (recipe stamp renewed "
+             "with `Database::touch`, then `getComputedArray`), the bare loop of every compiled path "
+             "(`Path-<name>`), the streaming loop `out[i] = in[i] + f`, `memcpy` of the same bytes, and the "
+             "Eigen loops a user would write (`q * v + f` over `Eigen::Vector3d`; complex: both parts of "
+             "each element rotated as `Eigen::Vector3d`), built `-O2` and `-O3 -march=native`.")
+    w.append("- `bench_Lookup`: `find` by full key (40 to 60-byte mesh paths such as "
+             "`/mesh/cell-zones/fluid-3/centroid-frame-rotor`) against "
+             "`std::unordered_map<std::string, void*>::find` on the same keys.")
+    w.append("- `bench_ComputedArray`: a fresh re-read through `getComputedArray` against a plain `find`.")
+    w.append("- `bench_Transform`: `Transform<T>` member calls over an array, both scalar kinds (not in the tables).\n")
+    w.append("## Machine and flags\n")
+    w.append(f"- CPU: {cpu_model()}, {os.cpu_count()} cores; run pinned to core {args.cpu}; "
+             f"load average at the start {load or 'unknown'} (the machine is shared)")
+    w.append(f"- Compiler: {compiler(args.cache)}; build type {cache_value(args.cache, 'CMAKE_BUILD_TYPE')}, "
+             f"flags `{flags}`; the libraries add `-ffp-contract=off`")
+    w.append("- Element-loop paths: `scalar` (baseline x86-64), `sse4` (`-msse4.2 -mpopcnt -mpclmul -maes`), "
+             "`avx2` (`-march=haswell -maes`); the road runs the most preferred one this processor has: "
+             f"`{chosen}` here")
+    w.append("- Eigen loops: `-O2` (the shipped flags) and `-O3 -march=native`\n")
+
+    w.append("## Frame maps through the public road\n")
+    w.append("Time per element (ns) of the road, and the road's time divided by each reference's. "
+             "Goals: at most 1.2 x the streaming loop at 10^7, at most 2.5 x `memcpy` at 10^5, at most 0.5 x "
+             "the Eigen `-O2` loop and at most 1 x the Eigen `-O3 -march=native` loop at every size, and at "
+             "most 2 x the bare loop at 10^3 (the fixed cost of a recompute).\n")
+    w.append("| map | elements | road ns/element | / stream | / memcpy | / Eigen -O2 | / Eigen native | / bare loop |")
+    w.append("|---|---:|---:|---:|---:|---:|---:|---:|")
+    for kind, ref in KINDS:
+        for n in SIZES:
+            road = rec.get(f"Road/{kind}/{n}")
+            if road is None:
+                continue
+            stream = rec.get(f"Stream/{ref}/{n}")
+            copy = rec.get(f"Memcpy/{ref}/{n}")
+            o2 = rec.get(f"EigenO2/{kind}/{n}")
+            native = rec.get(f"EigenNative/{kind}/{n}")
+            bare = rec.get(f"Path-{chosen}/{kind}/{n}")
+            cell = lambda ref_time, limit, applies: (
+                "" if ref_time is None else (mark(road / ref_time, limit) if applies else f"{road / ref_time:.2f}"))
+            w.append(f"| {kind} | {n:,} | {road / n:.2f} | {cell(stream, 1.2, n == 10**7)} | "
+                     f"{cell(copy, 2.5, n == 10**5)} | {cell(o2, 0.5, True)} | {cell(native, 1.0, True)} | "
+                     f"{cell(bare, 2.0, n == 1000)} |")
+    w.append("")
+    w.append("Reading the table: the road includes the fixed cost of a recompute (path texts, catalogue "
+             "lookups, the recipe found twice), which dominates at 10^3; the bare loop column isolates it. "
+             "At 10^7 every loop here is bound by memory bandwidth, so against a reference that is itself "
+             "near that bound (the Eigen `-O2` loop) no loop can reach much below the streaming loop's own "
+             "ratio to it.\n")
+
+    w.append("## Bare loops of every compiled path\n")
+    w.append("Time per element (ns), and in brackets the speed-up over the scalar path.\n")
+    w.append("| map | elements | " + " | ".join(paths) + " | stream | memcpy | Eigen -O2 | Eigen native |")
+    w.append("|---|---:|" + "---:|" * (len(paths) + 4))
+    for kind, ref in KINDS:
+        for n in SIZES:
+            scalar = rec.get(f"Path-scalar/{kind}/{n}")
+            cells = []
+            for p in paths:
+                t = rec.get(f"Path-{p}/{kind}/{n}")
+                cells.append("" if t is None else f"{t / n:.2f} ({scalar / t:.1f}x)")
+            for name in (f"Stream/{ref}/{n}", f"Memcpy/{ref}/{n}", f"EigenO2/{kind}/{n}", f"EigenNative/{kind}/{n}"):
+                t = rec.get(name)
+                cells.append("" if t is None else f"{t / n:.2f}")
+            w.append(f"| {kind} | {n:,} | " + " | ".join(cells) + " |")
+    w.append("")
+
+    w.append("## Lookup by full key\n")
+    w.append("Median ns per `find`, and the ratio to `unordered_map::find` on the same keys in the same run "
+             "(goal: at most 1.2).\n")
+    w.append("| items | unordered_map | find<std::string> | ratio | find<array> | ratio |")
+    w.append("|---:|---:|---:|---:|---:|---:|")
+    for n in (1000, 1000000):
+        m, s, a = look.get(f"BM_MapFind/{n}"), look.get(f"BM_FindString/{n}"), look.get(f"BM_FindArray/{n}")
+        if None in (m, s, a):
+            continue
+        w.append(f"| {n:,} | {m:.1f} | {s:.1f} | {mark(s / m, 1.2)} | {a:.1f} | {mark(a / m, 1.2)} |")
+    w.append("")
+
+    w.append("## Fresh re-read\n")
+    w.append("A `getComputedArray` of an array that is up to date, against a plain `find` of the same array "
+             "(goal: at most 3).\n")
+    w.append("| element | find ns | fresh re-read ns | ratio |")
+    w.append("|---|---:|---:|---:|")
+    for e in ("Real", "Complex"):
+        f, r = arr.get(f"BM_Find<{e}>"), arr.get(f"BM_FreshRead<{e}>/0")
+        if f is not None and r is not None:
+            w.append(f"| {e} | {f:.1f} | {r:.1f} | {mark(r / f, 3.0)} |")
+    w.append("")
+    print("\n".join(w))
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,180 @@
+// Every compiled path of the element loops against the transform's own
+// members, bit for bit (a NaN only where the members give one), on millions
+// of random elements mixed with signed zeros, subnormals, infinities and
+// NaNs; then at every length from 0 to 17, at unaligned starts, in place and
+// out of place, with sentinels around the output. A path this processor
+// lacks is skipped with a message. Set GEOMUTIL_TEST_SEED to repeat a run.
+#include "ArrayTransforms.h"
+#include "MeshFixture.h"
+#include "RandomScalars.h"
+
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <random>
+
+namespace recipes_test {
+namespace {
+
+using geomutil::Transform;
+using geomutil::internal::ArrayTransformPath;
+using geomutil::internal::arrayTransformPaths;
+using geomutil::internal::ElementLoop;
+
+enum class Kind { positions, vectors, complexVectors };
+
+struct KindCase {
+    const char* name;
+    Kind kind;
+    std::size_t width;  // doubles an element
+};
+
+constexpr KindCase kinds[] = {
+    {"positions", Kind::positions, 3}, {"vectors", Kind::vectors, 3}, {"complex vectors", Kind::complexVectors, 6}};
+
+ElementLoop loopOf(const ArrayTransformPath& path, Kind kind) {
+    switch (kind) {
+        case Kind::positions: return path.loops.positions;
+        case Kind::vectors: return path.loops.vectors;
+        case Kind::complexVectors: return path.loops.complexVectors;
+    }
+    return nullptr;
+}
+
+// The transform's members over n elements of `source`, as Real or Complex.
+template <class E>
+std::vector<E> elements(const double* source, std::size_t n) {
+    std::vector<E> out(n);
+    if (n != 0) std::memcpy(static_cast<void*>(out.data()), source, n * sizeof(E));
+    return out;
+}
+
+::testing::AssertionResult matchesMembers(Kind kind, const Transform<double>& t, const double* source,
+                                          const double* actual, std::size_t n) {
+    switch (kind) {
+        case Kind::positions: return sameBits(mappedPositions(t, elements<Real>(source, n)), elements<Real>(actual, n));
+        case Kind::vectors: return sameBits(mappedVectors(t, elements<Real>(source, n)), elements<Real>(actual, n));
+        case Kind::complexVectors:
+            return sameBits(mappedVectors(t, elements<Complex>(source, n)), elements<Complex>(actual, n));
+    }
+    return ::testing::AssertionFailure() << "unknown kind";
+}
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+
+struct QuaternionCase {
+    const char* name;
+    double w, x, y, z;
+};
+
+// Fixed quaternions whose products meet signed zeros, overflow, underflow
+// and infinities; a random unit quaternion is added to these at run time.
+constexpr QuaternionCase fixedQuaternions[] = {
+    {"identity", 1.0, 0.0, 0.0, 0.0},
+    {"negative identity with negative zeros", -1.0, -0.0, 0.0, -0.0},
+    {"all negative zeros", -0.0, -0.0, -0.0, -0.0},
+    {"half turn about x", 0.0, 1.0, 0.0, 0.0},
+    {"not unit", 2.0, 0.5, -3.0, 1e-3},
+    {"overflowing", 1e150, -1e150, 3e150, 1.0},
+    {"underflowing", 1e-160, 3e-161, -2e-160, 1e-162},
+    {"infinite component", inf, 0.0, 1.0, 0.0},
+};
+
+class ArrayTransformPaths : public ::testing::TestWithParam<std::size_t> {
+protected:
+    void SetUp() override {
+        path = &arrayTransformPaths()[GetParam()];
+        if (!path->runsHere()) GTEST_SKIP() << "this processor lacks what the " << path->name << " path needs";
+        random.seed(testSeed());
+        for (const QuaternionCase& q : fixedQuaternions) add(q.name, Transform<double>(q.w, q.x, q.y, q.z));
+        std::normal_distribution<double> normal;
+        const double w = normal(random), x = normal(random), y = normal(random), z = normal(random);
+        const double norm = std::sqrt(w * w + x * x + y * y + z * z);
+        add("random unit", Transform<double>(w / norm, x / norm, y / norm, z / norm));
+    }
+
+    void add(const char* name, Transform<double> t) {
+        t.setOffset(Real(randomScalar(random), randomScalar(random), randomScalar(random)));
+        transforms.emplace_back(name, t);
+    }
+
+    std::vector<double> randomDoubles(std::size_t count) {
+        std::vector<double> v(count);
+        for (double& d : v) d = randomScalar(random);
+        return v;
+    }
+
+    const ArrayTransformPath* path = nullptr;
+    std::mt19937_64 random;
+    std::vector<std::pair<const char*, Transform<double>>> transforms;
+};
+
+TEST_P(ArrayTransformPaths, MatchTheTransformMembersOnMillionsOfElements) {
+    constexpr std::size_t n = 1 << 17;
+    for (const KindCase& k : kinds) {
+        for (const auto& [name, t] : transforms) {
+            const std::vector<double> source = randomDoubles(n * k.width);
+            std::vector<double> target(source.size());
+            loopOf(*path, k.kind)(geomutil::internal::rotationConstants(t), source.data(), target.data(), n);
+            EXPECT_TRUE(matchesMembers(k.kind, t, source.data(), target.data(), n))
+                << k.name << ", quaternion " << name;
+        }
+    }
+}
+
+// A bit pattern no loop writes: a NaN with a payload, compared bit for bit.
+constexpr std::uint64_t sentinel = 0x7ff4'dead'beef'0001u;
+constexpr std::size_t guard = 2;  // sentinel elements on each side
+
+TEST_P(ArrayTransformPaths, MatchAtEveryShortLengthAndStartInPlaceAndNot) {
+    for (const KindCase& k : kinds) {
+        for (const auto& [name, t] : transforms) {
+            const auto c = geomutil::internal::rotationConstants(t);
+            for (std::size_t n = 0; n <= 17; ++n) {
+                for (std::size_t start = 0; start < 4; ++start) {
+                    for (const bool inPlace : {false, true}) {
+                        const std::vector<double> source = randomDoubles((start + n) * k.width);
+                        const double* in = source.data() + start * k.width;
+                        // The output starts one element further on, so source
+                        // and target are differently aligned.
+                        const std::size_t offset = (guard + (start + 1) % 4) * k.width;
+                        std::vector<double> buffer(offset + (n + guard) * k.width, std::bit_cast<double>(sentinel));
+                        double* out = buffer.data() + offset;
+                        if (inPlace) std::copy(in, in + n * k.width, out);
+                        loopOf(*path, k.kind)(c, inPlace ? out : in, out, n);
+                        const std::string where = std::string(k.name) + ", quaternion " + name + ", length " +
+                                                  std::to_string(n) + ", start " + std::to_string(start) +
+                                                  (inPlace ? ", in place" : "");
+                        EXPECT_TRUE(matchesMembers(k.kind, t, in, out, n)) << where;
+                        for (std::size_t i = 0; i < buffer.size(); ++i) {
+                            if (i >= offset && i < offset + n * k.width) continue;
+                            ASSERT_EQ(std::bit_cast<std::uint64_t>(buffer[i]), sentinel)
+                                << where << ": double " << i << " outside the output was written";
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+std::string pathName(const ::testing::TestParamInfo<std::size_t>& info) {
+    return arrayTransformPaths()[info.param].name;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCompiledPath, ArrayTransformPaths,
+                         ::testing::Range<std::size_t>(0, arrayTransformPaths().size()), pathName);
+
+TEST(ArrayTransformPathChoice, IsTheMostPreferredPathThatRunsHere) {
+    const auto paths = arrayTransformPaths();
+    ASSERT_FALSE(paths.empty());
+    EXPECT_STREQ(paths.front().name, "scalar");
+    const ArrayTransformPath* expected = &paths.front();
+    for (const ArrayTransformPath& p : paths)
+        if (p.runsHere()) expected = &p;
+    EXPECT_EQ(&geomutil::internal::chosenArrayTransformPath(), expected);
+    std::cout << "chosen path: " << expected->name << "\n";
+}
+
+}  // namespace
+}  // namespace recipes_test
