@@ -14,6 +14,8 @@ endfunction()
 # multiply-add contraction inside the libraries, whatever the consumer uses.
 function(geomutil_library_options target)
   geomutil_warnings(${target})
+  # Runtime support shared by both libraries (Source/Runtime, not installed).
+  target_include_directories(${target} PRIVATE $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/Source>)
   if(NOT MSVC)
     target_compile_options(${target} PRIVATE -ffp-contract=off)
   else()

@@ -4,7 +4,8 @@
 
 #include "FrameNameLookup.h"
 
-#include <iostream>
+#include <Runtime/StandardStreams.h>
+
 #include <stdexcept>
 #include <utility>
 
@@ -168,12 +169,12 @@ void ReferenceFrameDB<T>::clearAliases() {
 template <class T>
 void ReferenceFrameDB<T>::printInfo() const {
     for (const auto& [name, transform] : items) {
-        std::cout << "key: " << name << std::endl;
-        transform.Print(std::cout, "   ");
+        runtime::standardOutput() << "key: " << name << std::endl;
+        transform.Print(runtime::standardOutput(), "   ");
     }
-    std::cout << "Aliases:" << std::endl;
+    runtime::standardOutput() << "Aliases:" << std::endl;
     for (const auto& [alias, source] : aliases) {
-        std::cout << "alias: " << alias << "  source: " << source << std::endl;
+        runtime::standardOutput() << "alias: " << alias << "  source: " << source << std::endl;
     }
 }
 

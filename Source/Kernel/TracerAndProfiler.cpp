@@ -1,10 +1,12 @@
 // Records of the scope tracer.
 #include <Kernel/TracerAndProfiler.h>
 
+#include <Runtime/StandardStreams.h>
+
 #include <algorithm>
 #include <chrono>
 #include <iomanip>
-#include <iostream>
+#include <ostream>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -65,7 +67,7 @@ void TracerAndProfiler::begin(bool trace, const char* function, const char* file
         _record = &it->second;
         if (trace) {
             _trace = true;
-            std::clog << std::string(static_cast<std::size_t>(2 * t_depth), ' ') << "enter " << it->second.function
+            runtime::standardLog() << std::string(static_cast<std::size_t>(2 * t_depth), ' ') << "enter " << it->second.function
                       << (text.empty() ? "" : " ") << text << '\n';
         }
     } catch (...) {
@@ -86,7 +88,7 @@ void TracerAndProfiler::end() noexcept {
     _record->nanoseconds += elapsed;
     if (_trace) {
         try {
-            std::clog << std::string(static_cast<std::size_t>(2 * t_depth), ' ') << "leave " << _record->function
+            runtime::standardLog() << std::string(static_cast<std::size_t>(2 * t_depth), ' ') << "leave " << _record->function
                       << '\n';
         } catch (...) {
         }
