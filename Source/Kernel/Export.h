@@ -5,6 +5,8 @@
 // dllexport (building the DLL) and dllimport (using it).
 #pragma once
 
+#include <Kernel/Portability.h>
+
 #if defined(_WIN32) || defined(__CYGWIN__)
 #  if defined(GEOMUTIL_KERNEL_BUILDING)
 #    define KERNEL_API __declspec(dllexport)
