@@ -15,30 +15,19 @@ set(ENV{WINEPATH} "")
 set(ENV{WINEDEBUG} "-all")
 set(ENV{WINEDLLOVERRIDES} "mscoree,mshtml=")
 
-# Each case: the program and its arguments (separated by blanks), "|", a text
-# its standard output must hold.
-set(cases
-  "consumer.exe|node (1, 0, 0) in the rotor frame: (1, 1, 0)"
-  "geomutil-demo.exe --cells 2000 --steps 1|all checks passed")
-set(failed 0)
-foreach(case IN LISTS cases)
-  string(FIND "${case}" "|" bar)
-  string(SUBSTRING "${case}" 0 ${bar} command)
-  math(EXPR start "${bar} + 1")
-  string(SUBSTRING "${case}" ${start} -1 expected)
-  separate_arguments(command UNIX_COMMAND "${command}")
-  list(POP_FRONT command program)
-  execute_process(COMMAND ${EMULATOR} ${BIN}/${program} ${command}
+# Runs BIN/<program> with the arguments after `expected`; its exit status must
+# be 0 and its standard output must hold `expected`.
+function(expect_runs_alone program expected)
+  execute_process(COMMAND ${EMULATOR} ${BIN}/${program} ${ARGN}
     RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   string(REPLACE "\r" "" out "${out}")
   string(FIND "${out}" "${expected}" found)
   if(NOT status EQUAL 0 OR found EQUAL -1)
     message(SEND_ERROR "${program}: status ${status}, expected 0 and \"${expected}\"\nstdout:\n${out}\nstderr:\n${err}")
-    set(failed 1)
   else()
     message(STATUS "${program}: ${expected}")
   endif()
-endforeach()
-if(failed)
-  message(FATAL_ERROR "The installed programs do not run from the installed bin/ folder alone")
-endif()
+endfunction()
+
+expect_runs_alone(consumer.exe "node (1, 0, 0) in the rotor frame: (1, 1, 0)")
+expect_runs_alone(geomutil-demo.exe "all checks passed" --cells 2000 --steps 1)

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #if defined(__GNUG__)
 #  include <cxxabi.h>
@@ -15,13 +18,7 @@
 #  include <execinfo.h>
 #  define KERNEL_HAVE_EXECINFO 1
 #elif defined(_WIN32) && (defined(_M_X64) || defined(__x86_64__))
-#  ifndef WIN32_LEAN_AND_MEAN
-#    define WIN32_LEAN_AND_MEAN
-#  endif
-#  ifndef NOMINMAX
-#    define NOMINMAX
-#  endif
-#  include <windows.h>
+#  include <Runtime/Windows.h>
 #  define KERNEL_HAVE_WIN64_STACK 1
 #endif
 
@@ -135,15 +132,14 @@ std::string TypeDemangle::operator()(const char* mangled) const {
 }
 
 std::string StackTrace::print() {
+    // One readable line per frame, innermost first.
+    std::vector<std::string> lines;
 #if defined(KERNEL_HAVE_EXECINFO)
     constexpr int maxFrames = 64;
     void* frames[maxFrames];
     const int count = backtrace(frames, maxFrames);
     std::unique_ptr<char*, void (*)(void*)> symbols(backtrace_symbols(frames, count), std::free);
     if (!symbols) return {};
-    std::string text = "\nStack trace:";
-    int shown = 0;
-    bool leading = true;
     for (int i = 0; i < count; ++i) {
         std::string line = symbols.get()[i];
         // glibc writes "module(mangled+0x1f) [0x...]": show the function readably.
@@ -156,33 +152,35 @@ std::string StackTrace::print() {
                 line = line.substr(0, open + 1) + name + line.substr(plus);
 #  endif
         }
-        // The trace starts where the caller is: this function and the
-        // constructors of the database's exceptions are left out.
-        if (leading && isOwnFrame(line)) continue;
-        leading = false;
-        text += "\n  #" + std::to_string(shown++) + ' ' + line;
+        lines.push_back(std::move(line));
     }
-    return text;
 #elif defined(KERNEL_HAVE_WIN64_STACK)
     constexpr DWORD maxFrames = 62;  // the most CaptureStackBackTrace takes on older systems
     void* frames[maxFrames];
     const USHORT count = CaptureStackBackTrace(0, maxFrames, frames, nullptr);
-    std::string text = "\nStack trace:";
-    int shown = 0;
-    bool leading = true;
     for (USHORT i = 0; i < count; ++i) {
         // The stack ends where a return address lies in no module (past the
         // thread's start some systems report leftovers).
         const HMODULE module = moduleOf(frames[i]);
         if (module == nullptr) break;
-        const std::string line = describeFrame(frames[i], module);
-        // As above: the trace starts where the caller is.
-        if (leading && isOwnFrame(line)) continue;
-        leading = false;
-        text += "\n  #" + std::to_string(shown++) + ' ' + line;
+        lines.push_back(describeFrame(frames[i], module));
     }
-    return text;
 #else
     return {};
+#endif
+#if defined(KERNEL_HAVE_EXECINFO) || defined(KERNEL_HAVE_WIN64_STACK)
+    // The trace starts where the caller is: this function, the constructors
+    // of the database's exceptions and anything called below them (such as a
+    // sanitizer's interceptor of the platform's stack walk) are left out.
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (isOwnFrame(lines[i]))
+            first = i + 1;
+        else if (first != 0)
+            break;
+    }
+    std::string text = "\nStack trace:";
+    for (std::size_t i = first; i < lines.size(); ++i) text += "\n  #" + std::to_string(i - first) + ' ' + lines[i];
+    return text;
 #endif
 }

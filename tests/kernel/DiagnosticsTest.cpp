@@ -31,7 +31,9 @@ TEST(StackTrace, NamesTheCallersReadably) {
 }
 
 // A database error thrown inside the kernel library starts its trace in that
-// library, with no frame of the trace's own. On Windows the frame also names
+// library, with no frame of the trace's own. (Under AddressSanitizer the
+// innermost frame is the sanitizer's interceptor of the stack walk; the
+// trace's own frames were shown after it.) On Windows the frame also names
 // the exported function (glibc may see only the function's cold part, which
 // has no dynamic symbol).
 TEST(StackTrace, DatabaseErrorNamesTheKernelFunction) {

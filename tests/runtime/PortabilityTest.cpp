@@ -15,9 +15,12 @@ using Real = Vector<double, 3>;
 
 // Signatures of the interface where a count is passed or returned.
 static_assert(std::is_same_v<decltype(&ArrayTracer::stale), bool (*)(Database::Path&, UnsignedInt64, int)>);
-static_assert(std::is_same_v<decltype(&ArrayScavenger::limit), void (ArrayScavenger::*)(UnsignedInt64, UnsignedInt64)>);
-static_assert(std::is_same_v<decltype(&Database::GenericArray::size), UnsignedInt64 (Database::GenericArray::*)() const>);
-static_assert(std::is_same_v<decltype(&Database::GenericData::memory), UnsignedInt64 (Database::GenericData::*)() const>);
+static_assert(
+    std::is_same_v<decltype(&ArrayScavenger::limit), void (ArrayScavenger::*)(UnsignedInt64, UnsignedInt64)>);
+static_assert(
+    std::is_same_v<decltype(&Database::GenericArray::size), UnsignedInt64 (Database::GenericArray::*)() const>);
+static_assert(
+    std::is_same_v<decltype(&Database::GenericData::memory), UnsignedInt64 (Database::GenericData::*)() const>);
 static_assert(std::is_same_v<decltype(Database::_counter), UnsignedInt64>);
 #if defined(_WIN32)
 static_assert(std::is_same_v<UnsignedInt64, unsigned long long>);
