@@ -96,9 +96,11 @@ std::string describeFrame(void* address, HMODULE module) {
     const std::uintptr_t moduleBase = reinterpret_cast<std::uintptr_t>(module);
     const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(address);
     std::string line = name + "+" + hex(at - moduleBase);
-    // The unwind table gives where the function holding the address begins.
+    // The unwind table gives where the function holding the address begins;
+    // a return address is looked up one byte back, inside the call, since a
+    // call to a function that never returns may end its caller.
     DWORD64 imageBase = 0;
-    if (const RUNTIME_FUNCTION* function = RtlLookupFunctionEntry(at, &imageBase, nullptr);
+    if (const RUNTIME_FUNCTION* function = RtlLookupFunctionEntry(at - 1, &imageBase, nullptr);
         function != nullptr && imageBase == moduleBase) {
         if (const char* symbol = exportedName(module, function->BeginAddress)) {
 #  if defined(KERNEL_HAVE_CXXABI)
