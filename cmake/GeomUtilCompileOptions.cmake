@@ -16,6 +16,8 @@ endfunction()
 # code, whatever the consumer uses.
 function(geomutil_library_code_options target)
   geomutil_warnings(${target})
+  # Runtime support shared by both libraries (Source/Runtime, not installed).
+  target_include_directories(${target} PRIVATE $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/Source>)
   if(NOT MSVC)
     target_compile_options(${target} PRIVATE -ffp-contract=off)
   else()

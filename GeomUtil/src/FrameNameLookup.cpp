@@ -1,7 +1,8 @@
 // Alias walk and missing-key report of the frame registry.
 #include "FrameNameLookup.h"
 
-#include <iostream>
+#include <Runtime/StandardStreams.h>
+
 #include <set>
 #include <stdexcept>
 #include <string_view>
@@ -34,7 +35,7 @@ void throwInvalidKey() {
 }
 
 void reportMissingKey(const std::string& name) {
-    std::cerr << "Out of Range error for key " << name << ". " << kInvalidKey << std::endl;
+    runtime::standardError() << "Out of Range error for key " << name << ". " << kInvalidKey << std::endl;
     throwInvalidKey();
 }
 

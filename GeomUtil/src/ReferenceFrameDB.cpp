@@ -5,7 +5,9 @@
 #include "FrameNameLookup.h"
 #include "GlobalFrameName.h"
 
-#include <iostream>
+#include <Runtime/StandardStreams.h>
+
+#include <atomic>
 #include <stdexcept>
 #include <utility>
 
@@ -167,12 +169,12 @@ void ReferenceFrameDB<T>::clearAliases() {
 template <class T>
 void ReferenceFrameDB<T>::printInfo() const {
     for (const auto& [name, transform] : items) {
-        std::cout << "key: " << name << std::endl;
-        transform.Print(std::cout, "   ");
+        runtime::standardOutput() << "key: " << name << std::endl;
+        transform.Print(runtime::standardOutput(), "   ");
     }
-    std::cout << "Aliases:" << std::endl;
+    runtime::standardOutput() << "Aliases:" << std::endl;
     for (const auto& [alias, source] : aliases) {
-        std::cout << "alias: " << alias << "  source: " << source << std::endl;
+        runtime::standardOutput() << "alias: " << alias << "  source: " << source << std::endl;
     }
 }
 
@@ -204,14 +206,33 @@ Vector<T, 3> ReferenceFrameDB<T>::transformVariable(const Vector<T, 3>& v, const
 
 namespace {
 
-// Never destroyed: hosts may still use the registry from their own static
-// destructors, which run in no order relative to ours. Kept in an unnamed
+// The registry made by the first call, for the library's finalisation.
+template <class T>
+constinit std::atomic<ReferenceFrameDB<T>*> s_created{nullptr};
+
+// Not destroyed by a static destructor: hosts may still use the registry
+// from their own, which run in no order relative to ours. Kept in an unnamed
 // namespace so the pointer and its guard stay out of the exported symbols.
 template <class T>
 ReferenceFrameDB<T>* processRegistry() {
-    static ReferenceFrameDB<T>* const registry = new ReferenceFrameDB<T>();
+    static ReferenceFrameDB<T>* const registry = [] {
+        auto* created = new ReferenceFrameDB<T>();
+        s_created<T>.store(created, std::memory_order_release);
+        return created;
+    }();
     return registry;
 }
+
+// Destroys the registries when the library is finalised: when a host unloads
+// it (each load has its own registries, which would otherwise be lost), or at
+// the very end of the process, after every static destructor of the host.
+// A finalisation function registers nothing when the library loads.
+#if defined(__GNUC__)
+[[gnu::destructor]] void releaseRegistries() noexcept {
+    delete s_created<double>.exchange(nullptr, std::memory_order_acq_rel);
+    delete s_created<Tangent<double, 2>>.exchange(nullptr, std::memory_order_acq_rel);
+}
+#endif
 
 }  // namespace
 

@@ -20,14 +20,18 @@ constexpr int maxLinkHops = 64;
 
 Database::Directory* s_root = nullptr;
 
-// Gives the store back at exit, so that leak checkers see every item freed;
-// defined after _data so that it runs before the table goes.
+// Gives the store back when the library is finalised, so that leak checkers
+// see every item freed. A finalisation function rather than a static object:
+// the library registers nothing when it loads, and the function runs after
+// every static destructor of the host, which may still use the store.
+#if defined(__GNUC__)
+[[gnu::destructor]] void teardownStore() noexcept;
+#else
+void teardownStore() noexcept;
 struct StoreTeardown {
-    StoreTeardown() = default;
-    StoreTeardown(const StoreTeardown&) = delete;
-    StoreTeardown& operator=(const StoreTeardown&) = delete;
-    ~StoreTeardown();
+    ~StoreTeardown() { teardownStore(); }
 } s_teardown;
+#endif
 
 bool isAbsolute(std::string_view path) noexcept { return !path.empty() && path.front() == '/'; }
 
@@ -302,7 +306,7 @@ void Database::clear() {
 }
 
 namespace {
-StoreTeardown::~StoreTeardown() {
+void teardownStore() noexcept {
     Database::clear();
     if (Database::Directory* root = std::exchange(s_root, nullptr)) {
         Database::_data.erase("/");

@@ -1,9 +1,14 @@
 // Stack traces and demangling. The platform code lives here alone.
 #include <Kernel/Diagnostics.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #if defined(__GNUG__)
 #  include <cxxabi.h>
@@ -12,6 +17,9 @@
 #if defined(__GLIBC__) || defined(__APPLE__)
 #  include <execinfo.h>
 #  define KERNEL_HAVE_EXECINFO 1
+#elif defined(_WIN32) && (defined(_M_X64) || defined(__x86_64__))
+#  include <Runtime/Windows.h>
+#  define KERNEL_HAVE_WIN64_STACK 1
 #endif
 
 namespace {
@@ -25,13 +33,86 @@ std::string demangle(const char* mangled) {
 }
 #endif
 
-#if defined(KERNEL_HAVE_EXECINFO)
+#if defined(KERNEL_HAVE_EXECINFO) || defined(KERNEL_HAVE_WIN64_STACK)
 // Whether a stack line is this file's own or an exception constructor's.
 bool isOwnFrame(const std::string& line) {
     for (const char* own : {"StackTrace::print", "Database::Exception::Exception(", "Database::NotFound::NotFound(",
                             "Database::WrongType::WrongType(", "Database::LengthError::LengthError("})
         if (line.find(own) != std::string::npos) return true;
     return false;
+}
+#endif
+
+#if defined(KERNEL_HAVE_WIN64_STACK)
+// The exported name of the function of `module` that begins at `rva`, or
+// null: a DLL's (or program's) own symbols are gone at run time, only its
+// export table names functions.
+const char* exportedName(HMODULE module, DWORD rva) {
+    const auto* base = reinterpret_cast<const unsigned char*>(module);
+    const auto* dos = reinterpret_cast<const IMAGE_DOS_HEADER*>(base);
+    if (dos->e_magic != IMAGE_DOS_SIGNATURE) return nullptr;
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(base + dos->e_lfanew);
+    if (nt->Signature != IMAGE_NT_SIGNATURE) return nullptr;
+    const IMAGE_DATA_DIRECTORY& dir = nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_EXPORT];
+    if (dir.VirtualAddress == 0 || dir.Size == 0) return nullptr;
+    const auto* exports = reinterpret_cast<const IMAGE_EXPORT_DIRECTORY*>(base + dir.VirtualAddress);
+    const auto* functions = reinterpret_cast<const DWORD*>(base + exports->AddressOfFunctions);
+    const auto* names = reinterpret_cast<const DWORD*>(base + exports->AddressOfNames);
+    const auto* ordinals = reinterpret_cast<const WORD*>(base + exports->AddressOfNameOrdinals);
+    for (DWORD i = 0; i < exports->NumberOfNames; ++i)
+        if (ordinals[i] < exports->NumberOfFunctions && functions[ordinals[i]] == rva)
+            return reinterpret_cast<const char*>(base + names[i]);
+    return nullptr;
+}
+
+std::string hex(std::uintptr_t value) {
+    char text[2 + 2 * sizeof value + 1];
+    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
+    return text;
+}
+
+// The loaded module whose image holds `address`, or null.
+HMODULE moduleOf(void* address) {
+    HMODULE module = nullptr;
+    // A null address would give the program's own module.
+    if (address == nullptr ||
+        !GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<LPCSTR>(address), &module))
+        return nullptr;
+    const auto* base = reinterpret_cast<const unsigned char*>(module);
+    const auto* nt = reinterpret_cast<const IMAGE_NT_HEADERS*>(
+        base + reinterpret_cast<const IMAGE_DOS_HEADER*>(base)->e_lfanew);
+    const auto at = static_cast<const unsigned char*>(address);
+    return at >= base && at < base + nt->OptionalHeader.SizeOfImage ? module : nullptr;
+}
+
+// "module+0xoffset", followed by " function+0xoffset" when the function
+// holding `address` is exported by `module`, the module that holds it.
+std::string describeFrame(void* address, HMODULE module) {
+    char path[MAX_PATH];
+    const DWORD length = GetModuleFileNameA(module, path, MAX_PATH);
+    std::string name(path, length);
+    if (const std::size_t slash = name.find_last_of("\\/"); slash != std::string::npos) name.erase(0, slash + 1);
+    const std::uintptr_t moduleBase = reinterpret_cast<std::uintptr_t>(module);
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(address);
+    std::string line = name + "+" + hex(at - moduleBase);
+    // The unwind table gives where the function holding the address begins;
+    // a return address is looked up one byte back, inside the call, since a
+    // call to a function that never returns may end its caller.
+    DWORD64 imageBase = 0;
+    if (const RUNTIME_FUNCTION* function = RtlLookupFunctionEntry(at - 1, &imageBase, nullptr);
+        function != nullptr && imageBase == moduleBase) {
+        if (const char* symbol = exportedName(module, function->BeginAddress)) {
+#  if defined(KERNEL_HAVE_CXXABI)
+            std::string readable = demangle(symbol);
+            if (readable.empty()) readable = symbol;
+#  else
+            std::string readable = symbol;
+#  endif
+            line += " " + readable + "+" + hex(at - moduleBase - function->BeginAddress);
+        }
+    }
+    return line;
 }
 #endif
 
@@ -53,15 +134,14 @@ std::string TypeDemangle::operator()(const char* mangled) const {
 }
 
 std::string StackTrace::print() {
+    // One readable line per frame, innermost first.
+    std::vector<std::string> lines;
 #if defined(KERNEL_HAVE_EXECINFO)
     constexpr int maxFrames = 64;
     void* frames[maxFrames];
     const int count = backtrace(frames, maxFrames);
     std::unique_ptr<char*, void (*)(void*)> symbols(backtrace_symbols(frames, count), std::free);
     if (!symbols) return {};
-    std::string text = "\nStack trace:";
-    int shown = 0;
-    bool leading = true;
     for (int i = 0; i < count; ++i) {
         std::string line = symbols.get()[i];
         // glibc writes "module(mangled+0x1f) [0x...]": show the function readably.
@@ -74,14 +154,35 @@ std::string StackTrace::print() {
                 line = line.substr(0, open + 1) + name + line.substr(plus);
 #  endif
         }
-        // The trace starts where the caller is: this function and the
-        // constructors of the database's exceptions are left out.
-        if (leading && isOwnFrame(line)) continue;
-        leading = false;
-        text += "\n  #" + std::to_string(shown++) + ' ' + line;
+        lines.push_back(std::move(line));
     }
-    return text;
+#elif defined(KERNEL_HAVE_WIN64_STACK)
+    constexpr DWORD maxFrames = 62;  // the most CaptureStackBackTrace takes on older systems
+    void* frames[maxFrames];
+    const USHORT count = CaptureStackBackTrace(0, maxFrames, frames, nullptr);
+    for (USHORT i = 0; i < count; ++i) {
+        // The stack ends where a return address lies in no module (past the
+        // thread's start some systems report leftovers).
+        const HMODULE module = moduleOf(frames[i]);
+        if (module == nullptr) break;
+        lines.push_back(describeFrame(frames[i], module));
+    }
 #else
     return {};
+#endif
+#if defined(KERNEL_HAVE_EXECINFO) || defined(KERNEL_HAVE_WIN64_STACK)
+    // The trace starts where the caller is: this function, the constructors
+    // of the database's exceptions and anything called below them (such as a
+    // sanitizer's interceptor of the platform's stack walk) are left out.
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (isOwnFrame(lines[i]))
+            first = i + 1;
+        else if (first != 0)
+            break;
+    }
+    std::string text = "\nStack trace:";
+    for (std::size_t i = first; i < lines.size(); ++i) text += "\n  #" + std::to_string(i - first) + ' ' + lines[i];
+    return text;
 #endif
 }

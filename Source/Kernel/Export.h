@@ -5,6 +5,8 @@
 // dllexport (building the DLL) and dllimport (using it).
 #pragma once
 
+#include <Kernel/Portability.h>
+
 #if defined(GEOMUTIL_KERNEL_STATIC)
 // A static library exports nothing; the build defines this for its users too.
 #  define KERNEL_API

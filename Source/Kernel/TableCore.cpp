@@ -13,8 +13,6 @@ namespace {
 constexpr std::uint64_t initialBuckets = 16;
 }  // namespace
 
-TableCore::~TableCore() { clear(); }
-
 bool TableCore::insert(std::string key, void* item) {
     if (search(key) != nullptr) return false;
     // Grow first: if that fails nothing has changed; the node comes next so

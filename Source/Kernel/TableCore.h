@@ -58,8 +58,11 @@ public:
     constexpr TableCore() noexcept = default;
     TableCore(const TableCore&) = delete;
     TableCore& operator=(const TableCore&) = delete;
-    /// Frees the nodes and the bucket array (never the items).
-    ~TableCore();
+    /// Frees nothing: clear() gives the nodes and the bucket array back. The
+    /// process-wide table must stay usable in every static destructor and
+    /// registers no destructor when the library loads; the store's teardown
+    /// clears it at exit.
+    ~TableCore() = default;
 
     /// h = h * 31 + byte for every byte in order, each byte taken as a
     /// signed 8-bit number and sign-extended; unsigned 64-bit, wrapping.

@@ -1,10 +1,12 @@
 // Records of the scope tracer.
 #include <Kernel/TracerAndProfiler.h>
 
+#include <Runtime/StandardStreams.h>
+
 #include <algorithm>
 #include <chrono>
 #include <iomanip>
-#include <iostream>
+#include <ostream>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -65,8 +67,8 @@ void TracerAndProfiler::begin(bool trace, const char* function, const char* file
         _record = &it->second;
         if (trace) {
             _trace = true;
-            std::clog << std::string(static_cast<std::size_t>(2 * t_depth), ' ') << "enter " << it->second.function
-                      << (text.empty() ? "" : " ") << text << '\n';
+            runtime::standardLog() << std::string(static_cast<std::size_t>(2 * t_depth), ' ') << "enter "
+                                   << it->second.function << (text.empty() ? "" : " ") << text << '\n';
         }
     } catch (...) {
         // Tracing must never make the traced call fail: this scope goes unrecorded.
@@ -86,8 +88,8 @@ void TracerAndProfiler::end() noexcept {
     _record->nanoseconds += elapsed;
     if (_trace) {
         try {
-            std::clog << std::string(static_cast<std::size_t>(2 * t_depth), ' ') << "leave " << _record->function
-                      << '\n';
+            runtime::standardLog() << std::string(static_cast<std::size_t>(2 * t_depth), ' ') << "leave "
+                                   << _record->function << '\n';
         } catch (...) {
         }
     }

@@ -60,6 +60,11 @@ protected:
 };
 
 TEST_P(AllocationFailure, EveryFailingAllocationLeavesACleanStore) {
+#if defined(_WIN32)
+    // Each DLL has its own operator new: the program's replacement fails
+    // only the program's allocations, not the kernel's.
+    GTEST_SKIP() << "the kernel DLL's allocations are out of this program's reach";
+#endif
     for (long k = 0;; ++k) {
         SCOPED_TRACE(k);
         prepare();

@@ -1,7 +1,9 @@
 # Runs geomutil-demo with bad arguments and checks that each is refused with
 # exit status 2, a message naming the fault and the usage text; --help must
 # print the usage text and succeed.
-#   cmake -DDEMO=<path of geomutil-demo> -P CheckUsage.cmake
+#   cmake -DDEMO=<path of geomutil-demo> [-DEMULATOR=<runner, e.g. wine>] -P CheckUsage.cmake
+# A Windows program run under an emulator ends its lines with "\r\n"; the
+# texts are compared with the "\r" taken out.
 
 # Each case: the arguments (separated by blanks), "|", the expected message.
 set(cases
@@ -24,7 +26,8 @@ foreach(case IN LISTS cases)
   math(EXPR start "${bar} + 1")
   string(SUBSTRING "${case}" ${start} -1 message)
   separate_arguments(arguments UNIX_COMMAND "${arguments}")
-  execute_process(COMMAND ${DEMO} ${arguments} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  execute_process(COMMAND ${EMULATOR} ${DEMO} ${arguments} RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  string(REPLACE "\r" "" err "${err}")
   string(FIND "${err}" "geomutil-demo: ${message}\n" hasMessage)
   string(FIND "${err}" "usage: geomutil-demo" hasUsage)
   if(NOT status EQUAL 2 OR hasMessage EQUAL -1 OR hasUsage EQUAL -1 OR NOT out STREQUAL "")
@@ -33,7 +36,8 @@ foreach(case IN LISTS cases)
   endif()
 endforeach()
 
-execute_process(COMMAND ${DEMO} --help RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+execute_process(COMMAND ${EMULATOR} ${DEMO} --help RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(REPLACE "\r" "" out "${out}")
 string(FIND "${out}" "usage: geomutil-demo [--cells N]" hasUsage)
 if(NOT status EQUAL 0 OR hasUsage EQUAL -1)
   message(SEND_ERROR "--help: status ${status}; stdout:\n${out}")

@@ -145,6 +145,7 @@ TEST(Table, GrowsSoChainsStayShort) {
     for (int i = 0; i < count; i += 2) ASSERT_EQ(t.erase(keys[i]), &item);
     for (int i = 0; i < count; ++i) ASSERT_EQ(t.find(keys[i]) != nullptr, i % 2 == 1) << keys[i];
     EXPECT_EQ(t.checkInvariants(), "");
+    t.clear();  // a table frees nothing when destroyed
 }
 
 }  // namespace

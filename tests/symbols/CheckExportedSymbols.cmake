@@ -1,9 +1,10 @@
 # Compares the library's own exported symbols with an expected list.
 #
-# Inputs: LIBRARY, EXPECTED, NM, CXXFILT, WORK_DIR.
+# Inputs: LIBRARY, EXPECTED, CXXFILT, WORK_DIR, and NM (an ELF shared object)
+# or OBJDUMP (a Windows DLL).
 #
-# The dynamic symbols defined by LIBRARY are read with nm, stripped of the
-# linker's own symbols, demangled, shortened (std::string, std::ostream) and
+# The dynamic symbols defined by LIBRARY (nm -D), or the names of a DLL's
+# export table (objdump -p), are stripped of the linker's own symbols, demangled, shortened (std::string, std::ostream) and
 # compared with EXPECTED. Instances of standard-library templates count too:
 # the libraries' version scripts keep them inside, and one that escapes is a
 # change of the exported interface like any other.
@@ -16,32 +17,59 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-foreach(var LIBRARY EXPECTED NM CXXFILT WORK_DIR)
+foreach(var LIBRARY EXPECTED CXXFILT WORK_DIR)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "CheckExportedSymbols: ${var} is not set")
   endif()
 endforeach()
-
-execute_process(COMMAND ${NM} -D --defined-only --format=posix ${LIBRARY}
-  OUTPUT_VARIABLE nm_output RESULT_VARIABLE nm_result)
-if(NOT nm_result EQUAL 0)
-  message(FATAL_ERROR "nm failed on ${LIBRARY}")
+if(NOT DEFINED NM AND NOT DEFINED OBJDUMP)
+  message(FATAL_ERROR "CheckExportedSymbols: NM or OBJDUMP must be set")
 endif()
 
-set(linker_symbols _init _fini _edata _end __bss_start)
-
-string(REPLACE "\n" ";" nm_lines "${nm_output}")
 set(own_mangled "")
-foreach(line IN LISTS nm_lines)
-  if(line STREQUAL "")
-    continue()
+if(DEFINED OBJDUMP)
+  # The export table's name pointer table: lines "\t[  12] <name>".
+  execute_process(COMMAND ${OBJDUMP} -p ${LIBRARY} OUTPUT_VARIABLE dump_output RESULT_VARIABLE dump_result)
+  if(NOT dump_result EQUAL 0)
+    message(FATAL_ERROR "objdump failed on ${LIBRARY}")
   endif()
-  string(REGEX REPLACE " .*$" "" name "${line}")
-  if(name IN_LIST linker_symbols)
-    continue()
+  string(FIND "${dump_output}" "[Ordinal/Name Pointer] Table" table_start)
+  if(table_start EQUAL -1)
+    message(FATAL_ERROR "${LIBRARY} has no export table")
   endif()
-  list(APPEND own_mangled "${name}")
-endforeach()
+  string(SUBSTRING "${dump_output}" ${table_start} -1 table)
+  string(REPLACE "\n" ";" table_lines "${table}")
+  list(POP_FRONT table_lines)
+  foreach(line IN LISTS table_lines)
+    if(NOT line MATCHES "^[ \t]*\\[ *[0-9]+\\] (.+)$")
+      break()
+    endif()
+    list(APPEND own_mangled "${CMAKE_MATCH_1}")
+  endforeach()
+else()
+  execute_process(COMMAND ${NM} -D --defined-only --format=posix ${LIBRARY}
+    OUTPUT_VARIABLE nm_output RESULT_VARIABLE nm_result)
+  if(NOT nm_result EQUAL 0)
+    message(FATAL_ERROR "nm failed on ${LIBRARY}")
+  endif()
+
+  set(linker_symbols _init _fini _edata _end __bss_start)
+
+  string(REPLACE "\n" ";" nm_lines "${nm_output}")
+  foreach(line IN LISTS nm_lines)
+    if(line STREQUAL "")
+      continue()
+    endif()
+    string(REGEX REPLACE " .*$" "" name "${line}")
+    if(name IN_LIST linker_symbols)
+      continue()
+    endif()
+    list(APPEND own_mangled "${name}")
+  endforeach()
+endif()
+if(NOT own_mangled)
+  message(FATAL_ERROR "No exported symbols read from ${LIBRARY}")
+endif()
 
 string(REPLACE ";" "\n" mangled_text "${own_mangled}")
 file(WRITE ${WORK_DIR}/exported_mangled.txt "${mangled_text}\n")

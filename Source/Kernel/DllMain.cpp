@@ -1,0 +1,2 @@
+// Entry point of the kernel DLL (Windows only; see Runtime/DllMain.h).
+#include <Runtime/DllMain.h>

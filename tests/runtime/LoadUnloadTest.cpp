@@ -1,0 +1,247 @@
+// A host that owns the database (it links the kernel library only) and loads
+// GeomUtil at run time, as simulation hosts do: it finds the recipe setters
+// and the registry accessor by their exported names, registers a frame,
+// declares and reads frame variants, removes what it declared and unloads
+// the library, twenty times. Every round must give the same bits, and
+// nothing may crash at unload, at the next read of the store or at exit.
+#include <GeomUtil/SquareTensor.h>
+#include <GeomUtil/Vector.h>
+#include <Kernel/Kernel.h>
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#  include <Runtime/Windows.h>
+#else
+#  include <dlfcn.h>
+#endif
+
+namespace geomutil {
+template <class T>
+class ReferenceFrameDB;
+}  // namespace geomutil
+
+namespace {
+
+using Real = Vector<double, 3>;
+using Rotation = SquareTensor<double, 3>;
+using Registry = geomutil::ReferenceFrameDB<double>;
+using FrameVariables = std::map<std::string, std::vector<std::string>>;
+
+/// GeomUtil loaded at run time; unloaded by unload() or at the end of scope.
+class LoadedLibrary {
+public:
+    explicit LoadedLibrary(const char* path) {
+#if defined(_WIN32)
+        _handle = LoadLibraryA(path);
+#else
+        _handle = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+#endif
+    }
+    LoadedLibrary(const LoadedLibrary&) = delete;
+    LoadedLibrary& operator=(const LoadedLibrary&) = delete;
+    ~LoadedLibrary() { unload(); }
+
+    bool loaded() const { return _handle != nullptr; }
+    /// Whether the library at `path` is in the process at all (loaded by
+    /// anyone), without loading it.
+    static bool inProcess(const char* path) {
+#if defined(_WIN32)
+        return GetModuleHandleA(path) != nullptr;
+#else
+        void* handle = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
+        if (handle != nullptr) dlclose(handle);
+        return handle != nullptr;
+#endif
+    }
+    /// The exported function `name` as a pointer of type F, or null.
+    template <class F>
+    F function(const char* name) const {
+#if defined(_WIN32)
+        return std::bit_cast<F>(GetProcAddress(_handle, name));
+#else
+        return std::bit_cast<F>(dlsym(_handle, name));
+#endif
+    }
+    /// Whether the library was loaded and is now released.
+    bool unload() {
+        if (_handle == nullptr) return false;
+#if defined(_WIN32)
+        const bool released = FreeLibrary(_handle) != 0;
+#else
+        const bool released = dlclose(_handle) == 0;
+#endif
+        _handle = nullptr;
+        return released;
+    }
+
+private:
+#if defined(_WIN32)
+    HMODULE _handle = nullptr;
+#else
+    void* _handle = nullptr;
+#endif
+};
+
+// The exported names (the same on both platforms' C++ ABI).
+constexpr const char* cellSetterName =
+    "_Z32setCellZoneTransformationRecipesIdEvRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEERKSt3mapIS5_"
+    "St6vectorIS5_SaIS5_EESt4lessIS5_ESaISt4pairIS6_SB_EEESJ_";
+constexpr const char* faceSetterName =
+    "_Z32setFaceZoneTransformationRecipesIdEvRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEERKSt3mapIS5_"
+    "St6vectorIS5_SaIS5_EESt4lessIS5_ESaISt4pairIS6_SB_EEESJ_";
+constexpr const char* nodeSetterName =
+    "_Z33setNodeZonesTransformationRecipesIdEvRKSt6vectorINSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEESaIS6_"
+    "EE";
+constexpr const char* registryAccessorName = "_ZN8geomutil19getReferenceFrameDBIdEEPNS_16ReferenceFrameDBIT_EEv";
+// Two members of the registry, called with the registry as first argument
+// (how both ABIs pass the object to a member function that returns nothing):
+// a host that does not link the library reaches them no other way.
+constexpr const char* updateOrAddItemName =
+    "_ZN8geomutil16ReferenceFrameDBIdE15updateOrAddItemERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEERK12"
+    "SquareTensorIdLi3EERK6VectorIdLi3EE";
+constexpr const char* removeItemName =
+    "_ZN8geomutil16ReferenceFrameDBIdE10removeItemERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE";
+
+using ZoneSetter = void (*)(const std::string&, const FrameVariables&, const FrameVariables&);
+using NodeSetter = void (*)(const std::vector<std::string>&);
+using RegistryAccessor = Registry* (*)();
+using UpdateOrAddItem = void (*)(Registry*, const std::string&, const Rotation&, const Real&);
+using RemoveItem = void (*)(Registry*, const std::string&);
+
+// A quarter turn about z, origin (1, 0, 0).
+const Rotation quarterTurn(0.0, -1.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0);
+const Real origin(1.0, 0.0, 0.0);
+
+struct ZoneArray {
+    const char* zone;
+    const char* name;
+    bool position;  ///< rotation and offset; else rotation only
+};
+
+// Every variant the three setters declare for the mesh below.
+constexpr ZoneArray variantSources[] = {
+    {"/cells", "centroid", true},     {"/cell-nodes", "node-coord", true}, {"/faces", "centroid", true},
+    {"/faces", "area", false},        {"/faces", "nVector", false},        {"/faces", "fe-area", false},
+    {"/wall", "centroid", true},      {"/wall", "area", false},            {"/wall", "nVector", false},
+    {"/wall", "fe-area", false},      {"/nodes", "node-coord", true},
+};
+constexpr const char* declaredZones[] = {"/cells", "/cell-nodes", "/faces", "/wall", "/nodes"};
+const std::vector<Real> sourceValues = {Real(1.0, 2.0, 3.0), Real(-0.5, 0.25, 2.0)};
+
+// The host's mesh: a cell zone with its solver node zone, the face zone on
+// its side 0, a wall on another side, and a node zone.
+void buildMesh() {
+    Database db;
+    for (const char* zone : declaredZones) {
+        db.makeDirAndParents(zone);
+        db.get<std::uint64_t>(std::string(zone) + "/size") = sourceValues.size();
+    }
+    db.get<std::string>("/cells/solver-node-zone") = "/cell-nodes";
+    db.get<std::string>("/faces/neighbor0") = "/cells";
+    db.get<std::string>("/wall/neighbor0") = "/elsewhere";
+    db.get<std::vector<std::string>>("/face-zones") = {"/faces", "/wall"};
+    db.get<std::vector<std::string>>("/node-zones") = {"/nodes"};
+    for (const ZoneArray& a : variantSources) {
+        auto array = db.get<Array<Real, DataArray<Real>>>(std::string(a.zone) + "/" + a.name, sourceValues.size());
+        for (std::size_t i = 0; i < sourceValues.size(); ++i) (*array)[i] = sourceValues[i];
+    }
+}
+
+// R v, and R p + origin for a position: the rotor frame's values of global
+// ones (the frame's rotation maps global axes to its own).
+Real expectedValue(const Real& v, bool position) {
+    Real r;
+    for (std::size_t i = 0; i < 3; ++i) {
+        r[i] = quarterTurn(i, 0) * v[0] + quarterTurn(i, 1) * v[1] + quarterTurn(i, 2) * v[2];
+        if (position) r[i] += origin[i];
+    }
+    return r;
+}
+
+// What GeomUtil stored: for every zone, the arrays named in its "recipe"
+// directory (the variants, computed through recipes that go with the
+// library) and the directory itself. The catalogue entries stay.
+void removeDeclared() {
+    Database db;
+    for (const char* zone : declaredZones) {
+        const std::string recipes = std::string(zone) + "/recipe";
+        for (const std::string& name : db.list(recipes)) db.remove(std::string(zone) + "/" + name);
+        db.remove(recipes);
+    }
+}
+
+// The build's GeomUtil: its path on ELF platforms; on Windows its file name,
+// found beside the program.
+constexpr const char* libraryPath = GEOMUTIL_LIBRARY;
+
+TEST(LoadUnload, TwentyRoundsOfDeclareReadRemoveUnload) {
+    ASSERT_FALSE(LoadedLibrary::inProcess(libraryPath)) << "the host must not link the library";
+    Database::clear();
+    buildMesh();
+    std::vector<std::vector<Real>> firstRound;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        LoadedLibrary library(libraryPath);
+        ASSERT_TRUE(library.loaded()) << libraryPath;
+        const auto cellSetter = library.function<ZoneSetter>(cellSetterName);
+        const auto faceSetter = library.function<ZoneSetter>(faceSetterName);
+        const auto nodeSetter = library.function<NodeSetter>(nodeSetterName);
+        const auto registryAccessor = library.function<RegistryAccessor>(registryAccessorName);
+        const auto updateOrAddItem = library.function<UpdateOrAddItem>(updateOrAddItemName);
+        const auto removeItem = library.function<RemoveItem>(removeItemName);
+        ASSERT_TRUE(cellSetter && faceSetter && nodeSetter && registryAccessor && updateOrAddItem && removeItem);
+
+        Registry* frames = registryAccessor();
+        ASSERT_NE(frames, nullptr);
+        updateOrAddItem(frames, "rotor", quarterTurn, origin);
+        const FrameVariables toRotor = {{"rotor", {}}};
+        cellSetter("/cells", toRotor, {});
+        faceSetter("/wall", toRotor, {});
+        nodeSetter({"rotor"});
+
+        std::vector<std::vector<Real>> values;
+        for (const ZoneArray& a : variantSources) {
+            const std::string variant = std::string(a.name) + "-frame-rotor";
+            const auto mapped = getComputedArray<Real>(a.zone, variant, sourceValues.size(), false);
+            std::vector<Real> read(mapped->begin(), mapped->end());
+            for (std::size_t i = 0; i < sourceValues.size(); ++i)
+                for (std::size_t k = 0; k < 3; ++k)
+                    EXPECT_NEAR(read[i][k], expectedValue(sourceValues[i], a.position)[k], 1e-15)
+                        << a.zone << "/" << variant << "[" << i << "][" << k << "]";
+            values.push_back(read);
+        }
+        if (round == 0) firstRound = values;
+        for (std::size_t v = 0; v < values.size(); ++v)
+            for (std::size_t i = 0; i < sourceValues.size(); ++i)
+                EXPECT_EQ(std::memcmp(&values[v][i], &firstRound[v][i], sizeof(Real)), 0)
+                    << variantSources[v].zone << "/" << variantSources[v].name << " differs from round 0";
+
+        removeItem(frames, "rotor");
+        removeDeclared();
+        ASSERT_TRUE(library.unload());
+        ASSERT_FALSE(LoadedLibrary::inProcess(libraryPath)) << "unloading left the library in the process";
+
+        // The store after the unload: sound, the host's arrays intact, and
+        // the catalogue entries GeomUtil wrote still readable items.
+        EXPECT_EQ(Database::checkInvariants(), "");
+        Database db;
+        const auto nodes = db.find<Array<Real, DataArray<Real>>>("/nodes/node-coord", sourceValues.size(), false);
+        EXPECT_EQ(std::memcmp(nodes->begin(), sourceValues.data(), sizeof(Real) * sourceValues.size()), 0);
+        std::ostringstream catalogue;
+        db.dump(catalogue, "/Variables");
+        EXPECT_NE(catalogue.str().find("string"), std::string::npos) << catalogue.str();
+        EXPECT_FALSE(db.exists("/nodes/node-coord-frame-rotor"));
+    }
+    Database::clear();
+}
+
+}  // namespace
