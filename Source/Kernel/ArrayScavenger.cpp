@@ -45,7 +45,7 @@ std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) noexcept {
 }
 
 bool releasable(const Database::GenericData& item, const std::string& full) noexcept {
-    return item.refCount <= 1 && !kernel::internal::computationUnderWay(full);
+    return item.references() <= 1 && !kernel::internal::computationUnderWay(full);
 }
 
 void takeOut(const Database& db, const std::string& full) {

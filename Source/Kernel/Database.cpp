@@ -5,7 +5,9 @@
 #include <Kernel/Table.h>
 #include <Kernel/Containers/DatabaseErrors.h>
 
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string_view>
 
@@ -18,7 +20,10 @@ namespace {
 // Links followed in one lookup before it is taken for a cycle.
 constexpr int maxLinkHops = 64;
 
-Database::Directory* s_root = nullptr;
+// Made on first use; threads that only read may make their first handles
+// at once, so the pointer is published with release and read with acquire.
+std::atomic<Database::Directory*> s_root{nullptr};
+std::mutex s_rootCreation;
 
 // Gives the store back at exit, so that leak checkers see every item freed;
 // defined after _data so that it runs before the table goes.
@@ -45,14 +50,15 @@ std::string_view namePart(std::string_view path) noexcept {
 }  // namespace
 
 Database::Directory* Database::root() {
-    if (s_root == nullptr) {
-        auto dir = std::make_unique<Directory>();
-        dir->_path = "/";
-        dir->_attached = true;
-        if (!_data.insert("/", dir.get())) return nullptr;  // cannot happen: only the root is keyed "/"
-        s_root = dir.release();
-    }
-    return s_root;
+    if (Directory* existing = s_root.load(std::memory_order_acquire)) return existing;
+    const std::lock_guard lock(s_rootCreation);
+    if (Directory* existing = s_root.load(std::memory_order_relaxed)) return existing;
+    auto dir = std::make_unique<Directory>();
+    dir->_path = "/";
+    dir->_attached = true;
+    if (!_data.insert("/", dir.get())) return nullptr;  // cannot happen: only the root is keyed "/"
+    s_root.store(dir.get(), std::memory_order_release);
+    return dir.release();
 }
 
 namespace {
@@ -281,7 +287,7 @@ void Database::remove(const std::string& path) const {
     GenericData* item = owner->entry(name);
     if (item == nullptr) return;
     // "", "." and ".." name a directory itself: its own parent holds it.
-    if (Directory* dir = item->asDirectory(); dir != nullptr && (item == owner || dir == owner->parent() || item == s_root)) {
+    if (Directory* dir = item->asDirectory(); dir != nullptr && (item == owner || dir == owner->parent() || item == s_root.load(std::memory_order_relaxed))) {
         if (dir->parent() == nullptr) throw WrongType(cwd(), "remove: " + path + ", the root cannot be removed");
         owner = dir->parent();
         name = dir->name();
@@ -296,7 +302,7 @@ void Database::touch(const std::string& path) const {
 }
 
 void Database::clear() {
-    Directory* root = s_root;
+    Directory* root = s_root.load(std::memory_order_acquire);
     if (root == nullptr) return;
     while (!root->_entries.empty()) root->removeEntry(root->_entries.begin());
 }
@@ -304,7 +310,7 @@ void Database::clear() {
 namespace {
 StoreTeardown::~StoreTeardown() {
     Database::clear();
-    if (Database::Directory* root = std::exchange(s_root, nullptr)) {
+    if (Database::Directory* root = s_root.exchange(nullptr)) {
         Database::_data.erase("/");
         root->decrement();  // handles that outlive the store keep the root alive, empty
     }
@@ -324,7 +330,7 @@ void dumpItem(std::ostream& os, const std::string& key, Database::GenericData* i
         os << array->size();
     else
         os << '-';
-    os << '\t' << item->stamp << '\t' << item->refCount << '\n';
+    os << '\t' << item->stamp << '\t' << item->references() << '\n';
     if (Database::Directory* dir = item->asDirectory())
         for (const auto& [name, entry] : dir->entries()) dumpItem(os, dir->path() + name, entry);
 }
@@ -350,7 +356,8 @@ std::string checkTree(Database::Directory* dir, std::uint64_t& items) {
         ++items;
         const std::string key = dir->path() + name;
         if (Database::_data.find(key) != item) return "item \"" + key + "\" is not in the table under its key";
-        if (item->refCount < 1) return "item \"" + key + "\" has reference count " + std::to_string(item->refCount);
+        if (const std::int32_t count = item->references(); count < 1)
+            return "item \"" + key + "\" has reference count " + std::to_string(count);
         if (Database::Directory* sub = item->asDirectory()) {
             if (sub->parent() != dir || sub->name() != name || sub->path() != key + "/" || !sub->attached())
                 return "directory \"" + key + "\" does not know its place";
@@ -364,12 +371,13 @@ std::string checkTree(Database::Directory* dir, std::uint64_t& items) {
 
 std::string Database::checkInvariants() {
     if (std::string fault = _data.checkInvariants(); !fault.empty()) return fault;
-    if (s_root == nullptr) return _data.size() == 0 ? "" : "the table holds entries but there is no root";
-    if (_data.find("/") != s_root) return "the root is not in the table under \"/\"";
-    if (s_root->path() != "/" || !s_root->attached() || s_root->parent() != nullptr)
+    Directory* const root = s_root.load(std::memory_order_acquire);
+    if (root == nullptr) return _data.size() == 0 ? "" : "the table holds entries but there is no root";
+    if (_data.find("/") != root) return "the root is not in the table under \"/\"";
+    if (root->path() != "/" || !root->attached() || root->parent() != nullptr)
         return "the root does not know its place";
     std::uint64_t items = 1;
-    if (std::string fault = checkTree(s_root, items); !fault.empty()) return fault;
+    if (std::string fault = checkTree(root, items); !fault.empty()) return fault;
     if (items != _data.size())
         return "the table holds " + std::to_string(_data.size()) + " entries but the tree " + std::to_string(items);
     return {};

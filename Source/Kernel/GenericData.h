@@ -5,6 +5,12 @@
 // add further references with increment() and give them back with
 // decrement(). When the last reference is given back the item is deleted.
 //
+// The reference count is changed atomically (std::atomic_ref over the plain
+// field), so that threads that only read the store may take and give back
+// references at once: every lookup takes one on the root through its
+// Database handle, and ArrayHandle copies take one on their array. The
+// stamp is not atomic: it changes only with the store, never concurrently.
+//
 // The stamp is drawn from the process-wide Database::_counter: raising the
 // counter by one and storing the new value marks an item as changed later
 // than every item stamped before.
@@ -12,6 +18,7 @@
 
 #include <Kernel/Database.h>
 
+#include <atomic>
 #include <cstdint>
 
 /// Base class of every stored item.
@@ -38,18 +45,32 @@ public:
     /// bulk storage that a memory limit would have to make room for.
     virtual std::uint64_t memory() const;
 
-    /// Adds one reference.
-    void increment() noexcept { ++refCount; }
-    /// Gives one reference back; deletes the item when none is left.
+    /// Adds one reference. Relaxed: whoever adds one holds one already (or
+    /// reached the item through the store), so nothing needs to be ordered.
+    void increment() noexcept { std::atomic_ref<std::int32_t>(refCount).fetch_add(1, std::memory_order_relaxed); }
+    /// Gives one reference back; deletes the item when none is left. The
+    /// last one out sees every other thread's use of the item completed
+    /// (acquire-release) before it deletes it.
     void decrement() noexcept {
-        if (--refCount == 0) delete this;
+        if (std::atomic_ref<std::int32_t>(refCount).fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    }
+    /// The number of references held now.
+    std::int32_t references() const noexcept {
+        return std::atomic_ref<std::int32_t>(const_cast<std::int32_t&>(refCount)).load(std::memory_order_relaxed);
     }
     /// Renews the stamp: stamp = ++Database::_counter.
     void touch() noexcept { stamp = ++Database::_counter; }
 
-    std::int32_t refCount;  ///< references held; the directory's is the first
+    /// References held; the directory's is the first. Change it only through
+    /// increment() and decrement(), which change it atomically.
+    alignas(std::atomic_ref<std::int32_t>::required_alignment) std::int32_t refCount;
     std::uint64_t stamp;    ///< value of Database::_counter when last changed
 };
+
+static_assert(std::atomic_ref<std::int32_t>::is_always_lock_free,
+              "reference counts are changed by lock-free atomic operations");
+static_assert(alignof(Database::GenericData) >= std::atomic_ref<std::int32_t>::required_alignment,
+              "refCount must be aligned for std::atomic_ref");
 
 /// Base of the array items: an element count and a validity flag that is
 /// false while the array's contents are being computed.

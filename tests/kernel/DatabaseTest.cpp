@@ -1,7 +1,10 @@
 // The store: handles, directories, links, paths and the host operations.
 #include "KernelTestSupport.h"
 
+#include <atomic>
 #include <sstream>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -265,6 +268,38 @@ TEST_F(DatabaseStore, DirectoryInsertRefusesWhatWouldBreakTheStore) {
     EXPECT_FALSE(zone->insert({"null", nullptr}));
     EXPECT_FALSE(zone->insert({"again", db.findDir("/mesh")}));  // a directory lives in one place
     EXPECT_EQ(spare.refCount, 1);  // refused: the reference stays with the caller
+}
+
+// Read-only lookups on two threads crashed: every Database handle takes a
+// reference on its directory, and the count was not changed atomically.
+TEST_F(DatabaseStore, ConcurrentLookupsKeepEveryReferenceCount) {
+    db.get<RealArray>("/mesh/zone1/a", 4);
+    Database::Directory* zone = db.findDir("/mesh/zone1");
+    const std::int32_t rootCount = Database::root()->refCount;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&wrong] {
+            for (int i = 0; i < 2000; ++i) {
+                Database d;
+                if (d.find<int>("/mesh/zone1/i") != 3 || d.find<std::string>("/mesh/zone1/l") != "text") ++wrong;
+                if (!d.exists("/mesh/z/i") || d.exists("/x") || d.type("/mesh/loop1") != "link") ++wrong;
+                if (i % 100 == 0 && messageOf<Database::NotFound>([&] { d.find<int>("/x"); }) !=
+                                        "Exception: NotFound: find: /x at /")
+                    ++wrong;
+                ArrayHandle<RealArray> h = d.find<RealArray>("/mesh/z/a", 4, false);
+                const ArrayHandle<RealArray> copy = h;
+                h.reset();
+                if (copy->size() != 4) ++wrong;
+                Database zoneHandle("/mesh/z");
+                if (zoneHandle.find<int>("i") != 3) ++wrong;
+            }
+        });
+    for (std::thread& r : readers) r.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(Database::root()->refCount, rootCount);
+    EXPECT_EQ(zone->refCount, 1);
+    EXPECT_EQ(Database::_data.find("/mesh/zone1/a")->refCount, 1);
 }
 
 }  // namespace
