@@ -5,20 +5,20 @@
 #include <Kernel/Table.h>
 #include <Kernel/Containers/DatabaseErrors.h>
 
+#include <array>
 #include <atomic>
 #include <memory>
 #include <mutex>
 #include <ostream>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 // Constant-initialised: usable from any dynamic initialiser, whatever the order.
 constinit Database::Table<Database::GenericData> Database::_data;
 constinit std::uint64_t Database::_counter = 0;
 
 namespace {
-
-// Links followed in one lookup before it is taken for a cycle.
-constexpr int maxLinkHops = 64;
 
 // Made on first use; threads that only read may make their first handles
 // at once, so the pointer is published with release and read with acquire.
@@ -69,24 +69,91 @@ Database::Directory* rootDirectory() { return Database::root(); }
 
 namespace {
 
-Database::Directory* walkDir(Database::Directory* start, std::string_view path, int& hops);
+// The links whose resolution is under way in one lookup: a link's target is
+// resolved from the link's own place, so meeting a link again while its own
+// resolution is still under way (further along its chain, or on the way to
+// its target's directory) means the walk would never end. That, and only
+// that, is a cycle: a chain of any length that ends somewhere is followed
+// to its end, and a link met twice one after the other (in "l/a/l/b") is
+// resolved twice. The first few are kept inline, so a lookup through a
+// short chain allocates nothing; past them a hash set keeps the check
+// constant.
+class LinkTrail {
+public:
+    // Enters `link`; false when its resolution is under way already.
+    bool enter(const Database::Link* link) {
+        if (contains(link)) return false;
+        if (_count < _inline.size()) {
+            _inline[_count] = link;
+        } else {
+            _more.push_back(link);
+            try {
+                _moreSet.insert(link);
+            } catch (...) {
+                _more.pop_back();
+                throw;
+            }
+        }
+        ++_count;
+        return true;
+    }
+    // Leaves the last `n` links entered.
+    void leave(std::size_t n) noexcept {
+        for (; n != 0; --n) {
+            if (--_count >= _inline.size()) {
+                _moreSet.erase(_more.back());
+                _more.pop_back();
+            }
+        }
+    }
+    std::size_t size() const noexcept { return _count; }
+
+private:
+    bool contains(const Database::Link* link) const {
+        for (std::size_t i = 0; i < std::min(_count, _inline.size()); ++i)
+            if (_inline[i] == link) return true;
+        return _count > _inline.size() && _moreSet.count(link) != 0;
+    }
+
+    std::array<const Database::Link*, 16> _inline{};
+    std::size_t _count = 0;
+    std::vector<const Database::Link*> _more;
+    std::unordered_set<const Database::Link*> _moreSet;
+};
+
+// Leaves the links a followLinks call entered, on every path out of it.
+class TrailMark {
+public:
+    explicit TrailMark(LinkTrail& trail) noexcept : _trail(trail), _size(trail.size()) {}
+    TrailMark(const TrailMark&) = delete;
+    TrailMark& operator=(const TrailMark&) = delete;
+    ~TrailMark() { _trail.leave(_trail.size() - _size); }
+
+private:
+    LinkTrail& _trail;
+    std::size_t _size;
+};
+
+Database::Directory* walkDir(Database::Directory* start, std::string_view path, LinkTrail& trail);
 
 // Follows `item` while it is a link: the one place where links are followed.
 // `dir` and `name` name the place of `item` (the directory that holds it and
 // its name there) and become the place of the result. When a target is
 // missing they name the target's place and the result is null; `dir` is null
-// when that directory is missing, or when the hop budget is spent (a cycle,
-// or a chain too long to tell from one). `name` may come to view a link's
-// target text: it stays valid while the store is not changed.
+// when that directory is missing, or when the chain comes back on itself
+// (LinkTrail). `name` may come to view a link's target text: it stays valid
+// while the store is not changed.
 Database::GenericData* followLinks(Database::Directory*& dir, std::string_view& name, Database::GenericData* item,
-                                   int& hops) {
+                                   LinkTrail& trail) {
+    const TrailMark mark(trail);
     while (item != nullptr && item->asLink() != nullptr) {
-        if (++hops > maxLinkHops) {
+        const Database::Link* link = item->asLink();
+        if (!trail.enter(link)) {
             dir = nullptr;
             return nullptr;
         }
-        const std::string& target = item->asLink()->target();
-        dir = walkDir(dir, dirPart(target), hops);
+        const std::string& target = link->target();
+        dir = walkDir(dir, dirPart(target), trail);
         name = namePart(target);
         if (dir == nullptr) return nullptr;
         item = dir->entry(name);
@@ -95,7 +162,7 @@ Database::GenericData* followLinks(Database::Directory*& dir, std::string_view& 
 }
 
 // The directory `path` names from `start` (the root when absolute), or null.
-Database::Directory* walkDir(Database::Directory* start, std::string_view path, int& hops) {
+Database::Directory* walkDir(Database::Directory* start, std::string_view path, LinkTrail& trail) {
     Database::Directory* dir = isAbsolute(path) ? rootDirectory() : start;
     std::size_t begin = 0;
     while (dir != nullptr && begin < path.size()) {
@@ -106,7 +173,7 @@ Database::Directory* walkDir(Database::Directory* start, std::string_view path, 
         if (component.empty() || component == ".") continue;
         Database::Directory* holder = dir;
         std::string_view name = component;
-        Database::GenericData* item = followLinks(holder, name, dir->entry(component), hops);
+        Database::GenericData* item = followLinks(holder, name, dir->entry(component), trail);
         dir = item != nullptr ? item->asDirectory() : nullptr;
     }
     return dir != nullptr && dir->attached() ? dir : nullptr;
@@ -119,8 +186,8 @@ Database::Directory* walkDir(Database::Directory* start, std::string_view path, 
 Database::Database() : _cwd(rootDirectory()) { _cwd->increment(); }
 
 Database::Database(const std::string& path) : _cwd(nullptr) {
-    int hops = 0;
-    Directory* dir = walkDir(rootDirectory(), path, hops);
+    LinkTrail trail;
+    Directory* dir = walkDir(rootDirectory(), path, trail);
     if (dir == nullptr) throw NotFound("/", "directory: " + path);
     dir->increment();
     _cwd = dir;
@@ -160,17 +227,17 @@ void Database::split(const std::string& path, std::string& dir, std::string& nam
 }
 
 Database::Directory* Database::findDir(const std::string& path) const {
-    int hops = 0;
-    return walkDir(_cwd, path, hops);
+    LinkTrail trail;
+    return walkDir(_cwd, path, trail);
 }
 
 Database::GenericData* Database::findData(Directory*& dir, std::string& name, bool followLinks) const {
     if (dir == nullptr) return nullptr;
     GenericData* item = dir->entry(name);
     if (!followLinks || item == nullptr || item->asLink() == nullptr) return item;
-    int hops = 0;
+    LinkTrail trail;
     std::string_view place = name;
-    item = ::followLinks(dir, place, item, hops);
+    item = ::followLinks(dir, place, item, trail);
     std::string targetName(place);  // a view of a link's target, copied before `name` changes
     name = std::move(targetName);
     return item;
@@ -241,7 +308,7 @@ std::vector<std::string> Database::list(const std::string& path) const {
 void Database::makeDirAndParents(const std::string& path) const {
     Directory* dir = isAbsolute(path) ? rootDirectory() : _cwd;
     if (!dir->attached()) throw NotFound(cwd(), "makeDirAndParents: " + path + ", current directory removed");
-    int hops = 0;
+    LinkTrail trail;
     std::size_t begin = 0;
     while (begin < path.size()) {
         std::size_t end = path.find('/', begin);
@@ -259,7 +326,7 @@ void Database::makeDirAndParents(const std::string& path) const {
         }
         Directory* holder = dir;
         std::string_view name = component;
-        GenericData* target = followLinks(holder, name, item, hops);
+        GenericData* target = followLinks(holder, name, item, trail);
         if (target == nullptr || target->asDirectory() == nullptr)
             throw WrongType(cwd(), "makeDirAndParents: " + path + ", found: " +
                                        (target != nullptr ? target->typeName() : item->typeName()));

@@ -119,7 +119,8 @@ public:
     /// directory itself and its parent). With `followLinks` a link is
     /// followed to its target; when the target is missing, `dir` and `name`
     /// are left naming the target's place (`dir` null when that directory is
-    /// missing). A cycle of links ends with null and `dir` null.
+    /// missing). Chains of any length are followed; a cycle of links (and
+    /// only a cycle) ends with null and `dir` null.
     GenericData* findData(Directory*& dir, std::string& name, bool followLinks) const;
 
     /// The item `path` names (absolute, or relative to the current
