@@ -98,13 +98,10 @@ void release(Predicate keepGoing) {
 // Keys of the arrays below `dir` whose `valid` flag is false; links are not
 // followed (what they name is found in its own place).
 void collectInvalid(const Database::Directory& dir, std::vector<std::string>& out) {
-    for (const auto& [name, item] : dir.entries()) {
-        if (const Database::Directory* sub = item->asDirectory()) {
-            collectInvalid(*sub, out);
-        } else if (const Database::GenericArray* array = item->asGenericArray(); array && !array->valid) {
-            out.push_back(dir.path() + name);
-        }
-    }
+    dir.forEachBelow([&out](const Database::Directory& holder, const std::string& name, Database::GenericData* item) {
+        if (const Database::GenericArray* array = item->asGenericArray(); array && !array->valid)
+            out.push_back(holder.path() + name);
+    });
 }
 
 }  // namespace

@@ -389,7 +389,7 @@ StoreTeardown::~StoreTeardown() {
 
 namespace {
 
-void dumpItem(std::ostream& os, const std::string& key, Database::GenericData* item) {
+void dumpLine(std::ostream& os, const std::string& key, Database::GenericData* item) {
     os << key << '\t' << item->typeName();
     if (Database::Link* link = item->asLink()) os << " -> " << link->target();
     os << '\t';
@@ -398,8 +398,14 @@ void dumpItem(std::ostream& os, const std::string& key, Database::GenericData* i
     else
         os << '-';
     os << '\t' << item->stamp << '\t' << item->references() << '\n';
+}
+
+// The item's line, then those of everything below it.
+void dumpItem(std::ostream& os, const std::string& key, Database::GenericData* item) {
+    dumpLine(os, key, item);
     if (Database::Directory* dir = item->asDirectory())
-        for (const auto& [name, entry] : dir->entries()) dumpItem(os, dir->path() + name, entry);
+        dir->forEachBelow([&os](const Database::Directory& holder, const std::string& name,
+                                Database::GenericData* entry) { dumpLine(os, holder.path() + name, entry); });
 }
 
 }  // namespace
@@ -418,17 +424,24 @@ void Database::dump(std::ostream& os, const std::string& path) const {
 
 namespace {
 
-std::string checkTree(Database::Directory* dir, std::uint64_t& items) {
-    for (const auto& [name, item] : dir->entries()) {
-        ++items;
-        const std::string key = dir->path() + name;
-        if (Database::_data.find(key) != item) return "item \"" + key + "\" is not in the table under its key";
-        if (const std::int32_t count = item->references(); count < 1)
-            return "item \"" + key + "\" has reference count " + std::to_string(count);
-        if (Database::Directory* sub = item->asDirectory()) {
-            if (sub->parent() != dir || sub->name() != name || sub->path() != key + "/" || !sub->attached())
-                return "directory \"" + key + "\" does not know its place";
-            if (std::string fault = checkTree(sub, items); !fault.empty()) return fault;
+// Checks the tree below `root` against the table. Walks with a stack of its
+// own rather than by parent links, since those are among what it checks.
+std::string checkTree(Database::Directory* root, std::uint64_t& items) {
+    std::vector<Database::Directory*> pending{root};
+    while (!pending.empty()) {
+        Database::Directory* dir = pending.back();
+        pending.pop_back();
+        for (const auto& [name, item] : dir->entries()) {
+            ++items;
+            const std::string key = dir->path() + name;
+            if (Database::_data.find(key) != item) return "item \"" + key + "\" is not in the table under its key";
+            if (const std::int32_t count = item->references(); count < 1)
+                return "item \"" + key + "\" has reference count " + std::to_string(count);
+            if (Database::Directory* sub = item->asDirectory()) {
+                if (sub->parent() != dir || sub->name() != name || sub->path() != key + "/" || !sub->attached())
+                    return "directory \"" + key + "\" does not know its place";
+                pending.push_back(sub);
+            }
         }
     }
     return {};
