@@ -6,6 +6,7 @@
 #include <Kernel/GenericData.h>
 #include <Kernel/internal/ArrayBookkeeping.h>
 
+#include <cstddef>
 #include <limits>
 #include <list>
 #include <unordered_map>
@@ -38,6 +39,12 @@ struct Register {
 Register& reg() {
     static Register r;
     return r;
+}
+
+// Arrays of failed reads that may still be invalid (purgeAfterFailedRead).
+std::vector<Registered>& failedReads() {
+    static std::vector<Registered> f;
+    return f;
 }
 
 std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) noexcept {
@@ -93,6 +100,12 @@ void release(Predicate keepGoing) {
         auto done = it++;
         r.erase(done);
     }
+}
+
+// Takes the invalid array at `full` out of the store and of the register.
+void takeOutInvalid(const Database& db, Register& r, const std::string& full) {
+    takeOut(db, full);
+    if (const auto found = r.index.find(full); found != r.index.end()) r.erase(found->second);
 }
 
 // Keys of the arrays below `dir` whose `valid` flag is false; links are not
@@ -151,10 +164,41 @@ void ArrayScavenger::purgeInvalidArrays() {
     for (const std::string& full : invalid) {
         Database::GenericData* item = db.locate(full, false);
         if (!item || !releasable(*item, full)) continue;
-        takeOut(db, full);
-        if (const auto found = r.index.find(full); found != r.index.end()) r.erase(found->second);
+        takeOutInvalid(db, r, full);
     }
 }
+
+namespace kernel::internal {
+
+void purgeAfterFailedRead(const std::string& key) {
+    const Database db;
+    Register& r = reg();
+    // Takes the array out when it is that very entry, still invalid and
+    // releasable; true when it is invalid but must stay for now.
+    const auto stays = [&](const Registered& read) {
+        if (identityAt(read.key) != read.identity || read.identity.item == nullptr) return false;
+        const Database::GenericArray* array = read.identity.item->asGenericArray();
+        if (array == nullptr || array->valid) return false;
+        if (releasable(*array, read.key)) {
+            takeOutInvalid(db, r, read.key);
+            return false;
+        }
+        return true;
+    };
+    const Registered read{key, identityAt(key)};
+    std::vector<Registered>& noted = failedReads();
+    bool known = false;
+    for (std::size_t i = 0; i < noted.size();) {
+        known = known || (noted[i].key == read.key && noted[i].identity == read.identity);
+        if (stays(noted[i]))
+            ++i;
+        else
+            noted.erase(noted.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    if (!known && stays(read)) noted.push_back(read);
+}
+
+}  // namespace kernel::internal
 
 std::vector<std::string> ArrayScavenger::registered() {
     Register& r = reg();

@@ -42,6 +42,8 @@ public:
     static void purge();
     /// Removes from the store every array whose `valid` flag is false, except
     /// those held by a handle or under computation further up the call stack.
+    /// Walks the whole store; a failed getComputedArray cleans up after
+    /// itself without it, looking at the arrays of failed reads alone.
     static void purgeInvalidArrays();
 
     // ---- Inspection (for tests and diagnostics) ----------------------------

@@ -353,6 +353,28 @@ TEST_F(FailingRecomputation, HeldFailedArrayIsRefusedUntilLetGo) {
     EXPECT_EQ((*read("x", 1))[0][1], 3.0);
 }
 
+// The clean-up of every failed read walked the whole store (32 ms a failure
+// with 10^6 items): it now looks only at the arrays failed reads left
+// invalid, so a held failed array goes with the next failed read of any
+// array, while an array the host marked invalid itself waits for
+// purgeInvalidArrays.
+TEST_F(FailingRecomputation, CleanUpOfAFailedReadLooksOnlyAtArraysOfFailedReads) {
+    ArrayHandle<RealArray> held = db.find<RealArray>("/zone/x", 0, false);
+    EXPECT_THROW(read("x", 1), std::runtime_error);
+    source("hosts", 1);
+    item("hosts").asGenericArray()->valid = false;
+    held.reset();
+    const std::string text = messageOf<Database::NotFound>([&] { read("other", 1); });
+    EXPECT_EQ(text.rfind("Exception: NotFound: recipe function not found: /zone/other at /", 0), 0u) << text;
+    EXPECT_FALSE(exists("x"));
+    EXPECT_FALSE(exists("other"));
+    EXPECT_TRUE(exists("hosts"));
+    ArrayScavenger::purgeInvalidArrays();
+    EXPECT_FALSE(exists("hosts"));
+    fail = false;
+    EXPECT_EQ((*read("x", 1))[0][1], 3.0);
+}
+
 // The same array read from inside its recipe under another spelling of its
 // path is still refused, not computed again.
 TEST_F(ComputedArrayTest, SelfReadUnderAnotherSpellingRaises) {

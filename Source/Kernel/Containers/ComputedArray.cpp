@@ -7,6 +7,7 @@
 #include <Kernel/ArrayScavenger.h>
 #include <Kernel/ArrayTracer.h>
 #include <Kernel/MemoryManagement.h>
+#include <Kernel/internal/ArrayBookkeeping.h>
 
 #include <cstdint>
 #include <new>
@@ -148,9 +149,10 @@ Database::GenericArray* getComputedArrayImpl(const std::string& directory, const
         return createWithinLimit(db, p, r, n, optional, element);
     } catch (...) {
         // The purge is clean-up: a failure in it must not replace the error
-        // being reported.
+        // being reported. Only failed reads leave arrays invalid, so it looks
+        // at theirs alone, not at the whole store.
         try {
-            ArrayScavenger::purgeInvalidArrays();
+            purgeAfterFailedRead(tracer.key());
         } catch (...) {
         }
         throw;

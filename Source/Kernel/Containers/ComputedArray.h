@@ -129,8 +129,11 @@ KERNEL_API Database::GenericArray* getComputedArrayImpl(const std::string& direc
 /// ("recipe function not found: " + directory + "/" + name).
 ///
 /// The handle holds exactly one reference. Any exception leaving the read
-/// first removes the arrays left invalid by failed computations
-/// (ArrayScavenger::purgeInvalidArrays); values already written stay.
+/// first removes the arrays left invalid by failed reads (this one and
+/// those nested in it, and earlier ones whose array a handle kept back then),
+/// as ArrayScavenger::purgeInvalidArrays would, at the cost of those arrays
+/// rather than of the store; values already written stay. An array a host
+/// marks invalid itself goes with purgeInvalidArrays only.
 /// Throws ArrayTracer::RecursiveDependency when the array is read from inside
 /// its own computation (or is still marked invalid by a failed one, a held
 /// handle having kept it from the purge), the errors of Database::find and
