@@ -17,8 +17,15 @@
 // to create; the store itself lives until the process ends or clear() is
 // called.
 //
-// Nothing here takes a lock: the host must not change the store from one
-// thread while another uses it.
+// Threads. Lookups (find, get of an existing item, exists, type, locate,
+// findDir, findData, links followed) and handles (Database and ArrayHandle
+// objects made, copied and dropped: their reference counts change
+// atomically) may run on any number of threads at once. Changes (get of a
+// missing item, makeDirAndParents of a missing directory, makeLink, remove,
+// touch, clear) and evaluation (getComputedArray, which creates and
+// computes arrays) take no lock: run them on one thread while no other
+// thread uses the store. getComputedArray refuses a second thread's read
+// during an evaluation (Kernel/Containers/ComputedArray.h).
 #pragma once
 
 #include <Kernel/Export.h>

@@ -9,9 +9,12 @@
 #include <Kernel/MemoryManagement.h>
 #include <Kernel/internal/ArrayBookkeeping.h>
 
+#include <atomic>
 #include <cstdint>
 #include <new>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 
 namespace kernel::internal {
@@ -32,6 +35,37 @@ public:
 
 private:
     Database::GenericArray* _item;
+};
+
+// Evaluation runs on one thread at a time: the thread of the outermost read
+// under way owns it, and its recipes' nested reads are its own. A read
+// entered on another thread meanwhile is refused before it touches
+// anything. `depth` is read and written by the owner only; ownership passes
+// with release and acquire, so the next owner sees all the last one did.
+std::atomic<std::thread::id> s_owner{};
+int s_depth = 0;
+
+class EvaluationTurn {
+public:
+    EvaluationTurn(const std::string& directory, const std::string& name) {
+        const std::thread::id self = std::this_thread::get_id();
+        if (s_owner.load(std::memory_order_relaxed) != self) {
+            std::thread::id none{};
+            // std::logic_error, not a kind of Database::Exception: this is no
+            // state of the data a host could meet and handle, but a breach of
+            // the threading contract, which a handler for missing or
+            // mistyped items must not swallow.
+            if (!s_owner.compare_exchange_strong(none, self, std::memory_order_acquire, std::memory_order_relaxed))
+                throw std::logic_error("getComputedArray: " + directory + "/" + name +
+                                       " read while another thread evaluates arrays; evaluate on one thread at a time");
+        }
+        ++s_depth;
+    }
+    EvaluationTurn(const EvaluationTurn&) = delete;
+    EvaluationTurn& operator=(const EvaluationTurn&) = delete;
+    ~EvaluationTurn() {
+        if (--s_depth == 0) s_owner.store(std::thread::id{}, std::memory_order_release);
+    }
 };
 
 // The function stored at `path`; a null pointer is refused with
@@ -137,6 +171,7 @@ Database::GenericArray* createWithinLimit(Database& db, Database::Path& p, Datab
 
 Database::GenericArray* getComputedArrayImpl(const std::string& directory, const std::string& name, std::uint64_t n,
                                              bool optional, const ComputedElement& element) {
+    const EvaluationTurn turn(directory, name);
     Database db;
     Database::Path p;
     db.directPath(directory, name, p);
