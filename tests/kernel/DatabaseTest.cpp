@@ -288,6 +288,7 @@ TEST_F(DatabaseStore, ConcurrentLookupsKeepEveryReferenceCount) {
     for (int t = 0; t < 4; ++t)
         readers.emplace_back([&wrong] {
             for (int i = 0; i < 2000; ++i) {
+                const kernel::tracer::TracerAndProfiler scope(false, "reader", __FILE__, __LINE__, "");
                 Database d;
                 if (d.find<int>("/mesh/zone1/i") != 3 || d.find<std::string>("/mesh/zone1/l") != "text") ++wrong;
                 if (!d.exists("/mesh/z/i") || d.exists("/x") || d.type("/mesh/loop1") != "link") ++wrong;
