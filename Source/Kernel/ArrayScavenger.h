@@ -12,7 +12,7 @@
 // call stack.
 //
 // Shared process state without locks: evaluate arrays from one thread at a
-// time.
+// time (getComputedArray refuses a read on a second thread meanwhile).
 #pragma once
 
 #include <Kernel/Export.h>

@@ -354,7 +354,8 @@ void Database::remove(const std::string& path) const {
     GenericData* item = owner->entry(name);
     if (item == nullptr) return;
     // "", "." and ".." name a directory itself: its own parent holds it.
-    if (Directory* dir = item->asDirectory(); dir != nullptr && (item == owner || dir == owner->parent() || item == s_root.load(std::memory_order_relaxed))) {
+    const Directory* const root = s_root.load(std::memory_order_relaxed);
+    if (Directory* dir = item->asDirectory(); dir != nullptr && (item == owner || dir == owner->parent() || item == root)) {
         if (dir->parent() == nullptr) throw WrongType(cwd(), "remove: " + path + ", the root cannot be removed");
         owner = dir->parent();
         name = dir->name();
