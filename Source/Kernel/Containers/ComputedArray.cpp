@@ -43,6 +43,7 @@ private:
 // anything. `depth` is read and written by the owner only; ownership passes
 // with release and acquire, so the next owner sees all the last one did.
 std::atomic<std::thread::id> s_owner{};
+static_assert(std::atomic<std::thread::id>::is_always_lock_free, "the turn must cost an atomic load, not a lock");
 int s_depth = 0;
 
 class EvaluationTurn {
