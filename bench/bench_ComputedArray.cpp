@@ -1,7 +1,9 @@
 // getComputedArray against a plain find of the same array, in one run:
 // a fresh read (no recomputation; with 0 or 8 recorded dependencies) and a
 // first read that creates the array and runs a trivial recipe (the timed
-// loop also removes the array again, so that every read is a first one).
+// loop also removes the array again, so that every read is a first one),
+// and a failed read (no recipe) in an empty store and in one of 10^6 items,
+// whose clean-up must not cost in proportion to the store.
 #include <GeomUtil/Vector.h>
 #include <Kernel/Kernel.h>
 
@@ -79,6 +81,30 @@ void BM_FirstRead(benchmark::State& state) {
     }
 }
 
+// A read that fails (nothing to compute the array from) with `range(0)`
+// plain items elsewhere in the store.
+template <class E>
+void BM_FailedRead(benchmark::State& state) {
+    Database::clear();
+    Database db;
+    const std::int64_t count = state.range(0);
+    for (std::int64_t i = 0; i < count; ++i) {
+        const std::string dir = "/store/dir" + std::to_string(i / 1000);
+        if (i % 1000 == 0) db.makeDirAndParents(dir);
+        db.get<int>(dir + "/item" + std::to_string(i % 1000)) = 1;
+    }
+    db.makeDirAndParents(zone);
+    for (auto _ : state) {
+        try {
+            getComputedArray<E>(zone, "missing", elements, false);
+            state.SkipWithError("the read did not fail");
+        } catch (const Database::NotFound& e) {
+            benchmark::DoNotOptimize(e.what());
+        }
+    }
+    Database::clear();
+}
+
 using Real = Vector<double, 3>;
 using Complex = Vector<std::complex<double>, 3>;
 
@@ -86,6 +112,7 @@ BENCHMARK_TEMPLATE(BM_Find, Real);
 BENCHMARK_TEMPLATE(BM_FreshRead, Real)->Arg(0)->Arg(8);
 BENCHMARK_TEMPLATE(BM_FreshReadPlain, Real);
 BENCHMARK_TEMPLATE(BM_FirstRead, Real);
+BENCHMARK_TEMPLATE(BM_FailedRead, Real)->Arg(0)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK_TEMPLATE(BM_Find, Complex);
 BENCHMARK_TEMPLATE(BM_FreshRead, Complex)->Arg(0)->Arg(8);
 BENCHMARK_TEMPLATE(BM_FreshReadPlain, Complex);

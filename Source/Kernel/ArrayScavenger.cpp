@@ -6,6 +6,7 @@
 #include <Kernel/GenericData.h>
 #include <Kernel/internal/ArrayBookkeeping.h>
 
+#include <cstddef>
 #include <limits>
 #include <list>
 #include <unordered_map>
@@ -40,12 +41,18 @@ Register& reg() {
     return r;
 }
 
+// Arrays of failed reads that may still be invalid (purgeAfterFailedRead).
+std::vector<Registered>& failedReads() {
+    static std::vector<Registered> f;
+    return f;
+}
+
 std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) noexcept {
     return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
 }
 
 bool releasable(const Database::GenericData& item, const std::string& full) noexcept {
-    return item.refCount <= 1 && !kernel::internal::computationUnderWay(full);
+    return item.references() <= 1 && !kernel::internal::computationUnderWay(full);
 }
 
 void takeOut(const Database& db, const std::string& full) {
@@ -95,16 +102,19 @@ void release(Predicate keepGoing) {
     }
 }
 
+// Takes the invalid array at `full` out of the store and of the register.
+void takeOutInvalid(const Database& db, Register& r, const std::string& full) {
+    takeOut(db, full);
+    if (const auto found = r.index.find(full); found != r.index.end()) r.erase(found->second);
+}
+
 // Keys of the arrays below `dir` whose `valid` flag is false; links are not
 // followed (what they name is found in its own place).
 void collectInvalid(const Database::Directory& dir, std::vector<std::string>& out) {
-    for (const auto& [name, item] : dir.entries()) {
-        if (const Database::Directory* sub = item->asDirectory()) {
-            collectInvalid(*sub, out);
-        } else if (const Database::GenericArray* array = item->asGenericArray(); array && !array->valid) {
-            out.push_back(dir.path() + name);
-        }
-    }
+    dir.forEachBelow([&out](const Database::Directory& holder, const std::string& name, Database::GenericData* item) {
+        if (const Database::GenericArray* array = item->asGenericArray(); array && !array->valid)
+            out.push_back(holder.path() + name);
+    });
 }
 
 }  // namespace
@@ -154,10 +164,41 @@ void ArrayScavenger::purgeInvalidArrays() {
     for (const std::string& full : invalid) {
         Database::GenericData* item = db.locate(full, false);
         if (!item || !releasable(*item, full)) continue;
-        takeOut(db, full);
-        if (const auto found = r.index.find(full); found != r.index.end()) r.erase(found->second);
+        takeOutInvalid(db, r, full);
     }
 }
+
+namespace kernel::internal {
+
+void purgeAfterFailedRead(const std::string& key) {
+    const Database db;
+    Register& r = reg();
+    // Takes the array out when it is that very entry, still invalid and
+    // releasable; true when it is invalid but must stay for now.
+    const auto stays = [&](const Registered& read) {
+        if (identityAt(read.key) != read.identity || read.identity.item == nullptr) return false;
+        const Database::GenericArray* array = read.identity.item->asGenericArray();
+        if (array == nullptr || array->valid) return false;
+        if (releasable(*array, read.key)) {
+            takeOutInvalid(db, r, read.key);
+            return false;
+        }
+        return true;
+    };
+    const Registered read{key, identityAt(key)};
+    std::vector<Registered>& noted = failedReads();
+    bool known = false;
+    for (std::size_t i = 0; i < noted.size();) {
+        known = known || (noted[i].key == read.key && noted[i].identity == read.identity);
+        if (stays(noted[i]))
+            ++i;
+        else
+            noted.erase(noted.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    if (!known && stays(read)) noted.push_back(read);
+}
+
+}  // namespace kernel::internal
 
 std::vector<std::string> ArrayScavenger::registered() {
     Register& r = reg();

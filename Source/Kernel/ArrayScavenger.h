@@ -12,7 +12,7 @@
 // call stack.
 //
 // Shared process state without locks: evaluate arrays from one thread at a
-// time.
+// time (getComputedArray refuses a read on a second thread meanwhile).
 #pragma once
 
 #include <Kernel/Export.h>
@@ -42,6 +42,8 @@ public:
     static void purge();
     /// Removes from the store every array whose `valid` flag is false, except
     /// those held by a handle or under computation further up the call stack.
+    /// Walks the whole store; a failed getComputedArray cleans up after
+    /// itself without it, looking at the arrays of failed reads alone.
     static void purgeInvalidArrays();
 
     // ---- Inspection (for tests and diagnostics) ----------------------------

@@ -14,7 +14,7 @@
 // however old its stamp, makes the dependent out of date.
 //
 // Shared process state without locks: evaluate arrays from one thread at a
-// time.
+// time (getComputedArray refuses a read on a second thread meanwhile).
 #pragma once
 
 #include <Kernel/Database.h>

@@ -5,9 +5,14 @@
 #include <Kernel/Table.h>
 #include <Kernel/Containers/DatabaseErrors.h>
 
+#include <array>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <ostream>
 #include <string_view>
+#include <unordered_set>
+#include <vector>
 
 // Constant-initialised: usable from any dynamic initialiser, whatever the order.
 constinit Database::Table<Database::GenericData> Database::_data;
@@ -15,10 +20,10 @@ constinit std::uint64_t Database::_counter = 0;
 
 namespace {
 
-// Links followed in one lookup before it is taken for a cycle.
-constexpr int maxLinkHops = 64;
-
-Database::Directory* s_root = nullptr;
+// Made on first use; threads that only read may make their first handles
+// at once, so the pointer is published with release and read with acquire.
+std::atomic<Database::Directory*> s_root{nullptr};
+std::mutex s_rootCreation;
 
 // Gives the store back when the library is finalised, so that leak checkers
 // see every item freed. A finalisation function rather than a static object:
@@ -49,14 +54,15 @@ std::string_view namePart(std::string_view path) noexcept {
 }  // namespace
 
 Database::Directory* Database::root() {
-    if (s_root == nullptr) {
-        auto dir = std::make_unique<Directory>();
-        dir->_path = "/";
-        dir->_attached = true;
-        if (!_data.insert("/", dir.get())) return nullptr;  // cannot happen: only the root is keyed "/"
-        s_root = dir.release();
-    }
-    return s_root;
+    if (Directory* existing = s_root.load(std::memory_order_acquire)) return existing;
+    const std::lock_guard lock(s_rootCreation);
+    if (Directory* existing = s_root.load(std::memory_order_relaxed)) return existing;
+    auto dir = std::make_unique<Directory>();
+    dir->_path = "/";
+    dir->_attached = true;
+    if (!_data.insert("/", dir.get())) return nullptr;  // cannot happen: only the root is keyed "/"
+    s_root.store(dir.get(), std::memory_order_release);
+    return dir.release();
 }
 
 namespace {
@@ -67,24 +73,91 @@ Database::Directory* rootDirectory() { return Database::root(); }
 
 namespace {
 
-Database::Directory* walkDir(Database::Directory* start, std::string_view path, int& hops);
+// The links whose resolution is under way in one lookup: a link's target is
+// resolved from the link's own place, so meeting a link again while its own
+// resolution is still under way (further along its chain, or on the way to
+// its target's directory) means the walk would never end. That, and only
+// that, is a cycle: a chain of any length that ends somewhere is followed
+// to its end, and a link met twice one after the other (in "l/a/l/b") is
+// resolved twice. The first few are kept inline, so a lookup through a
+// short chain allocates nothing; past them a hash set keeps the check
+// constant.
+class LinkTrail {
+public:
+    // Enters `link`; false when its resolution is under way already.
+    bool enter(const Database::Link* link) {
+        if (contains(link)) return false;
+        if (_count < _inline.size()) {
+            _inline[_count] = link;
+        } else {
+            _more.push_back(link);
+            try {
+                _moreSet.insert(link);
+            } catch (...) {
+                _more.pop_back();
+                throw;
+            }
+        }
+        ++_count;
+        return true;
+    }
+    // Leaves the last `n` links entered.
+    void leave(std::size_t n) noexcept {
+        for (; n != 0; --n) {
+            if (--_count >= _inline.size()) {
+                _moreSet.erase(_more.back());
+                _more.pop_back();
+            }
+        }
+    }
+    std::size_t size() const noexcept { return _count; }
+
+private:
+    bool contains(const Database::Link* link) const {
+        for (std::size_t i = 0; i < std::min(_count, _inline.size()); ++i)
+            if (_inline[i] == link) return true;
+        return _count > _inline.size() && _moreSet.count(link) != 0;
+    }
+
+    std::array<const Database::Link*, 16> _inline{};
+    std::size_t _count = 0;
+    std::vector<const Database::Link*> _more;
+    std::unordered_set<const Database::Link*> _moreSet;
+};
+
+// Leaves the links a followLinks call entered, on every path out of it.
+class TrailMark {
+public:
+    explicit TrailMark(LinkTrail& trail) noexcept : _trail(trail), _size(trail.size()) {}
+    TrailMark(const TrailMark&) = delete;
+    TrailMark& operator=(const TrailMark&) = delete;
+    ~TrailMark() { _trail.leave(_trail.size() - _size); }
+
+private:
+    LinkTrail& _trail;
+    std::size_t _size;
+};
+
+Database::Directory* walkDir(Database::Directory* start, std::string_view path, LinkTrail& trail);
 
 // Follows `item` while it is a link: the one place where links are followed.
 // `dir` and `name` name the place of `item` (the directory that holds it and
 // its name there) and become the place of the result. When a target is
 // missing they name the target's place and the result is null; `dir` is null
-// when that directory is missing, or when the hop budget is spent (a cycle,
-// or a chain too long to tell from one). `name` may come to view a link's
-// target text: it stays valid while the store is not changed.
+// when that directory is missing, or when the chain comes back on itself
+// (LinkTrail). `name` may come to view a link's target text: it stays valid
+// while the store is not changed.
 Database::GenericData* followLinks(Database::Directory*& dir, std::string_view& name, Database::GenericData* item,
-                                   int& hops) {
+                                   LinkTrail& trail) {
+    const TrailMark mark(trail);
     while (item != nullptr && item->asLink() != nullptr) {
-        if (++hops > maxLinkHops) {
+        const Database::Link* link = item->asLink();
+        if (!trail.enter(link)) {
             dir = nullptr;
             return nullptr;
         }
-        const std::string& target = item->asLink()->target();
-        dir = walkDir(dir, dirPart(target), hops);
+        const std::string& target = link->target();
+        dir = walkDir(dir, dirPart(target), trail);
         name = namePart(target);
         if (dir == nullptr) return nullptr;
         item = dir->entry(name);
@@ -93,7 +166,7 @@ Database::GenericData* followLinks(Database::Directory*& dir, std::string_view& 
 }
 
 // The directory `path` names from `start` (the root when absolute), or null.
-Database::Directory* walkDir(Database::Directory* start, std::string_view path, int& hops) {
+Database::Directory* walkDir(Database::Directory* start, std::string_view path, LinkTrail& trail) {
     Database::Directory* dir = isAbsolute(path) ? rootDirectory() : start;
     std::size_t begin = 0;
     while (dir != nullptr && begin < path.size()) {
@@ -104,7 +177,7 @@ Database::Directory* walkDir(Database::Directory* start, std::string_view path, 
         if (component.empty() || component == ".") continue;
         Database::Directory* holder = dir;
         std::string_view name = component;
-        Database::GenericData* item = followLinks(holder, name, dir->entry(component), hops);
+        Database::GenericData* item = followLinks(holder, name, dir->entry(component), trail);
         dir = item != nullptr ? item->asDirectory() : nullptr;
     }
     return dir != nullptr && dir->attached() ? dir : nullptr;
@@ -117,8 +190,8 @@ Database::Directory* walkDir(Database::Directory* start, std::string_view path, 
 Database::Database() : _cwd(rootDirectory()) { _cwd->increment(); }
 
 Database::Database(const std::string& path) : _cwd(nullptr) {
-    int hops = 0;
-    Directory* dir = walkDir(rootDirectory(), path, hops);
+    LinkTrail trail;
+    Directory* dir = walkDir(rootDirectory(), path, trail);
     if (dir == nullptr) throw NotFound("/", "directory: " + path);
     dir->increment();
     _cwd = dir;
@@ -158,17 +231,17 @@ void Database::split(const std::string& path, std::string& dir, std::string& nam
 }
 
 Database::Directory* Database::findDir(const std::string& path) const {
-    int hops = 0;
-    return walkDir(_cwd, path, hops);
+    LinkTrail trail;
+    return walkDir(_cwd, path, trail);
 }
 
 Database::GenericData* Database::findData(Directory*& dir, std::string& name, bool followLinks) const {
     if (dir == nullptr) return nullptr;
     GenericData* item = dir->entry(name);
     if (!followLinks || item == nullptr || item->asLink() == nullptr) return item;
-    int hops = 0;
+    LinkTrail trail;
     std::string_view place = name;
-    item = ::followLinks(dir, place, item, hops);
+    item = ::followLinks(dir, place, item, trail);
     std::string targetName(place);  // a view of a link's target, copied before `name` changes
     name = std::move(targetName);
     return item;
@@ -239,7 +312,7 @@ std::vector<std::string> Database::list(const std::string& path) const {
 void Database::makeDirAndParents(const std::string& path) const {
     Directory* dir = isAbsolute(path) ? rootDirectory() : _cwd;
     if (!dir->attached()) throw NotFound(cwd(), "makeDirAndParents: " + path + ", current directory removed");
-    int hops = 0;
+    LinkTrail trail;
     std::size_t begin = 0;
     while (begin < path.size()) {
         std::size_t end = path.find('/', begin);
@@ -257,7 +330,7 @@ void Database::makeDirAndParents(const std::string& path) const {
         }
         Directory* holder = dir;
         std::string_view name = component;
-        GenericData* target = followLinks(holder, name, item, hops);
+        GenericData* target = followLinks(holder, name, item, trail);
         if (target == nullptr || target->asDirectory() == nullptr)
             throw WrongType(cwd(), "makeDirAndParents: " + path + ", found: " +
                                        (target != nullptr ? target->typeName() : item->typeName()));
@@ -285,7 +358,8 @@ void Database::remove(const std::string& path) const {
     GenericData* item = owner->entry(name);
     if (item == nullptr) return;
     // "", "." and ".." name a directory itself: its own parent holds it.
-    if (Directory* dir = item->asDirectory(); dir != nullptr && (item == owner || dir == owner->parent() || item == s_root)) {
+    const Directory* const root = s_root.load(std::memory_order_relaxed);
+    if (Directory* dir = item->asDirectory(); dir != nullptr && (item == owner || dir == owner->parent() || item == root)) {
         if (dir->parent() == nullptr) throw WrongType(cwd(), "remove: " + path + ", the root cannot be removed");
         owner = dir->parent();
         name = dir->name();
@@ -300,7 +374,7 @@ void Database::touch(const std::string& path) const {
 }
 
 void Database::clear() {
-    Directory* root = s_root;
+    Directory* root = s_root.load(std::memory_order_acquire);
     if (root == nullptr) return;
     while (!root->_entries.empty()) root->removeEntry(root->_entries.begin());
 }
@@ -308,7 +382,7 @@ void Database::clear() {
 namespace {
 void teardownStore() noexcept {
     Database::clear();
-    if (Database::Directory* root = std::exchange(s_root, nullptr)) {
+    if (Database::Directory* root = s_root.exchange(nullptr)) {
         Database::_data.erase("/");
         root->decrement();  // handles that outlive the store keep the root alive, empty
     }
@@ -320,7 +394,7 @@ void teardownStore() noexcept {
 
 namespace {
 
-void dumpItem(std::ostream& os, const std::string& key, Database::GenericData* item) {
+void dumpLine(std::ostream& os, const std::string& key, Database::GenericData* item) {
     os << key << '\t' << item->typeName();
     if (Database::Link* link = item->asLink()) os << " -> " << link->target();
     os << '\t';
@@ -328,9 +402,15 @@ void dumpItem(std::ostream& os, const std::string& key, Database::GenericData* i
         os << array->size();
     else
         os << '-';
-    os << '\t' << item->stamp << '\t' << item->refCount << '\n';
+    os << '\t' << item->stamp << '\t' << item->references() << '\n';
+}
+
+// The item's line, then those of everything below it.
+void dumpItem(std::ostream& os, const std::string& key, Database::GenericData* item) {
+    dumpLine(os, key, item);
     if (Database::Directory* dir = item->asDirectory())
-        for (const auto& [name, entry] : dir->entries()) dumpItem(os, dir->path() + name, entry);
+        dir->forEachBelow([&os](const Database::Directory& holder, const std::string& name,
+                                Database::GenericData* entry) { dumpLine(os, holder.path() + name, entry); });
 }
 
 }  // namespace
@@ -349,16 +429,24 @@ void Database::dump(std::ostream& os, const std::string& path) const {
 
 namespace {
 
-std::string checkTree(Database::Directory* dir, std::uint64_t& items) {
-    for (const auto& [name, item] : dir->entries()) {
-        ++items;
-        const std::string key = dir->path() + name;
-        if (Database::_data.find(key) != item) return "item \"" + key + "\" is not in the table under its key";
-        if (item->refCount < 1) return "item \"" + key + "\" has reference count " + std::to_string(item->refCount);
-        if (Database::Directory* sub = item->asDirectory()) {
-            if (sub->parent() != dir || sub->name() != name || sub->path() != key + "/" || !sub->attached())
-                return "directory \"" + key + "\" does not know its place";
-            if (std::string fault = checkTree(sub, items); !fault.empty()) return fault;
+// Checks the tree below `root` against the table. Walks with a stack of its
+// own rather than by parent links, since those are among what it checks.
+std::string checkTree(Database::Directory* root, std::uint64_t& items) {
+    std::vector<Database::Directory*> pending{root};
+    while (!pending.empty()) {
+        Database::Directory* dir = pending.back();
+        pending.pop_back();
+        for (const auto& [name, item] : dir->entries()) {
+            ++items;
+            const std::string key = dir->path() + name;
+            if (Database::_data.find(key) != item) return "item \"" + key + "\" is not in the table under its key";
+            if (const std::int32_t count = item->references(); count < 1)
+                return "item \"" + key + "\" has reference count " + std::to_string(count);
+            if (Database::Directory* sub = item->asDirectory()) {
+                if (sub->parent() != dir || sub->name() != name || sub->path() != key + "/" || !sub->attached())
+                    return "directory \"" + key + "\" does not know its place";
+                pending.push_back(sub);
+            }
         }
     }
     return {};
@@ -368,12 +456,13 @@ std::string checkTree(Database::Directory* dir, std::uint64_t& items) {
 
 std::string Database::checkInvariants() {
     if (std::string fault = _data.checkInvariants(); !fault.empty()) return fault;
-    if (s_root == nullptr) return _data.size() == 0 ? "" : "the table holds entries but there is no root";
-    if (_data.find("/") != s_root) return "the root is not in the table under \"/\"";
-    if (s_root->path() != "/" || !s_root->attached() || s_root->parent() != nullptr)
+    Directory* const root = s_root.load(std::memory_order_acquire);
+    if (root == nullptr) return _data.size() == 0 ? "" : "the table holds entries but there is no root";
+    if (_data.find("/") != root) return "the root is not in the table under \"/\"";
+    if (root->path() != "/" || !root->attached() || root->parent() != nullptr)
         return "the root does not know its place";
     std::uint64_t items = 1;
-    if (std::string fault = checkTree(s_root, items); !fault.empty()) return fault;
+    if (std::string fault = checkTree(root, items); !fault.empty()) return fault;
     if (items != _data.size())
         return "the table holds " + std::to_string(_data.size()) + " entries but the tree " + std::to_string(items);
     return {};

@@ -17,8 +17,15 @@
 // to create; the store itself lives until the process ends or clear() is
 // called.
 //
-// Nothing here takes a lock: the host must not change the store from one
-// thread while another uses it.
+// Threads. Lookups (find, get of an existing item, exists, type, locate,
+// findDir, findData, links followed) and handles (Database and ArrayHandle
+// objects made, copied and dropped: their reference counts change
+// atomically) may run on any number of threads at once. Changes (get of a
+// missing item, makeDirAndParents of a missing directory, makeLink, remove,
+// touch, clear) and evaluation (getComputedArray, which creates and
+// computes arrays) take no lock: run them on one thread while no other
+// thread uses the store. getComputedArray refuses a second thread's read
+// during an evaluation (Kernel/Containers/ComputedArray.h).
 #pragma once
 
 #include <Kernel/Export.h>
@@ -119,7 +126,8 @@ public:
     /// directory itself and its parent). With `followLinks` a link is
     /// followed to its target; when the target is missing, `dir` and `name`
     /// are left naming the target's place (`dir` null when that directory is
-    /// missing). A cycle of links ends with null and `dir` null.
+    /// missing). Chains of any length are followed; a cycle of links (and
+    /// only a cycle) ends with null and `dir` null.
     GenericData* findData(Directory*& dir, std::string& name, bool followLinks) const;
 
     /// The item `path` names (absolute, or relative to the current

@@ -19,9 +19,32 @@ Database::Directory::~Directory() {
     // host gave back one reference too many, keep the table free of
     // dangling entries all the same.
     if (_attached) detach();
-    for (auto& [name, item] : _entries) {
-        if (Directory* dir = item->asDirectory()) dir->_parent = nullptr;
-        item->decrement();
+    // Gives back the reference held on every entry of `dir` and empties it.
+    // A subdirectory whose last reference that was is not disposed of there,
+    // which would recurse as deep as the tree, but chained onto `doomed`
+    // (through its _parent, free once it is dropped) for the loop below.
+    Directory* doomed = nullptr;
+    const auto giveBackEntries = [&doomed](Directory& dir) noexcept {
+        for (auto& [name, item] : dir._entries) {
+            Directory* sub = item->asDirectory();
+            if (sub == nullptr) {
+                item->decrement();
+                continue;
+            }
+            sub->_parent = nullptr;
+            if (sub->references() == 1)
+                sub->_parent = std::exchange(doomed, sub);
+            else
+                sub->decrement();  // a handle keeps it, detached, with its entries
+        }
+        dir._entries.clear();
+    };
+    giveBackEntries(*this);
+    while (doomed != nullptr) {
+        Directory* dir = std::exchange(doomed, doomed->_parent);
+        dir->_parent = nullptr;
+        giveBackEntries(*dir);
+        dir->decrement();  // the last reference: an empty directory goes at once
     }
 }
 
@@ -33,7 +56,9 @@ Database::Directory* Database::Directory::asDirectory() { return this; }
 
 std::uint64_t Database::Directory::memory() const {
     std::uint64_t bytes = 0;
-    for (const auto& [name, item] : _entries) bytes += item->memory();
+    forEachBelow([&bytes](const Directory&, const std::string&, GenericData* item) {
+        if (item->asDirectory() == nullptr) bytes += item->memory();
+    });
     return bytes;
 }
 
@@ -72,10 +97,10 @@ Database::GenericData* Database::Directory::entry(std::string_view name) noexcep
 }
 
 void Database::Directory::detach() noexcept {
-    for (auto& [name, item] : _entries) {
-        _data.erase(_path, name);
-        if (Directory* dir = item->asDirectory()) dir->detach();
-    }
+    forEachBelow([](const Directory& holder, const std::string& name, GenericData* item) {
+        _data.erase(holder._path, name);
+        if (Directory* dir = item->asDirectory()) dir->_attached = false;
+    });
     _attached = false;
 }
 

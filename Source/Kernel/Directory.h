@@ -11,6 +11,7 @@
 #include <Kernel/GenericData.h>
 
 #include <functional>
+#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
@@ -57,10 +58,19 @@ public:
     /// Whether the directory is part of the store.
     bool attached() const noexcept { return _attached; }
 
+    /// Calls `visit(holder, name, item)` for every entry below this
+    /// directory, at any depth: each directory's entries in name order, an
+    /// entry that is a directory before the entries it holds. Links are not
+    /// followed. A loop climbing back by parent and name: no allocation, and
+    /// no stack in proportion to the depth. `visit` must not add or remove
+    /// entries.
+    template <class Visit>
+    void forEachBelow(Visit&& visit) const;
+
 private:
     friend class Database;
 
-    /// Takes every entry out of the item table, recursively, and marks this
+    /// Takes every entry out of the item table, at any depth, and marks this
     /// directory and those below it detached. Never allocates.
     void detach() noexcept;
     /// Takes the entry at `it` out of the table and of this directory and
@@ -73,3 +83,26 @@ private:
     Key _path;
     bool _attached = false;
 };
+
+template <class Visit>
+void Database::Directory::forEachBelow(Visit&& visit) const {
+    const Directory* dir = this;
+    auto it = _entries.begin();
+    for (;;) {
+        if (it == dir->_entries.end()) {
+            if (dir == this) return;
+            // Back up: continue in the parent after this directory's entry.
+            const Directory* parent = dir->_parent;
+            it = std::next(parent->_entries.find(dir->_name));
+            dir = parent;
+            continue;
+        }
+        visit(*dir, it->first, it->second);
+        if (const Directory* sub = it->second->asDirectory(); sub != nullptr && !sub->_entries.empty()) {
+            dir = sub;
+            it = sub->_entries.begin();
+            continue;
+        }
+        ++it;
+    }
+}

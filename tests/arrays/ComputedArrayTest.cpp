@@ -3,7 +3,13 @@
 // by failing reads.
 #include "ArrayTestSupport.h"
 
+#include <GeomUtil/ReferenceFrameDB.h>
+#include <GeomUtil/Transform.h>
+
+#include <atomic>
+#include <future>
 #include <stdexcept>
+#include <thread>
 
 namespace arraytest {
 namespace {
@@ -353,6 +359,28 @@ TEST_F(FailingRecomputation, HeldFailedArrayIsRefusedUntilLetGo) {
     EXPECT_EQ((*read("x", 1))[0][1], 3.0);
 }
 
+// The clean-up of every failed read walked the whole store (32 ms a failure
+// with 10^6 items): it now looks only at the arrays failed reads left
+// invalid, so a held failed array goes with the next failed read of any
+// array, while an array the host marked invalid itself waits for
+// purgeInvalidArrays.
+TEST_F(FailingRecomputation, CleanUpOfAFailedReadLooksOnlyAtArraysOfFailedReads) {
+    ArrayHandle<RealArray> held = db.find<RealArray>("/zone/x", 0, false);
+    EXPECT_THROW(read("x", 1), std::runtime_error);
+    source("hosts", 1);
+    item("hosts").asGenericArray()->valid = false;
+    held.reset();
+    const std::string text = messageOf<Database::NotFound>([&] { read("other", 1); });
+    EXPECT_EQ(text.rfind("Exception: NotFound: recipe function not found: /zone/other at /", 0), 0u) << text;
+    EXPECT_FALSE(exists("x"));
+    EXPECT_FALSE(exists("other"));
+    EXPECT_TRUE(exists("hosts"));
+    ArrayScavenger::purgeInvalidArrays();
+    EXPECT_FALSE(exists("hosts"));
+    fail = false;
+    EXPECT_EQ((*read("x", 1))[0][1], 3.0);
+}
+
 // The same array read from inside its recipe under another spelling of its
 // path is still refused, not computed again.
 TEST_F(ComputedArrayTest, SelfReadUnderAnotherSpellingRaises) {
@@ -395,6 +423,109 @@ TYPED_TEST(ComputedArrayKinds, InitValueFillsEveryElement) {
     ASSERT_EQ(h->size(), 4u);
     for (const E& e : *h) EXPECT_TRUE(same(e, v)) << e;
     EXPECT_EQ(h.item->refCount, 2);
+}
+
+using ComputedArrayConcurrent = ArrayTest;
+
+// Two threads evaluating at once corrupted the store: a read entered on a
+// second thread while another thread's evaluation is under way is now
+// refused, naming the array, before it changes anything.
+TEST_F(ComputedArrayConcurrent, SecondThreadsReadIsRefusedWhileAnEvaluationIsUnderWay) {
+    std::promise<void> entered, release;
+    std::shared_future<void> released = release.get_future().share();
+    int xCalls = 0, yCalls = 0;
+    recipe("x", [&](const std::string& dir, const std::string& name) {
+        entered.set_value();
+        released.wait();
+        counting(xCalls)(dir, name);
+    });
+    recipe("y", counting(yCalls));
+    std::thread evaluator([this] { read("x", 2); });
+    entered.get_future().wait();
+
+    const auto counts = referenceCounts();
+    const std::uint64_t counter = Database::_counter;
+    EXPECT_EQ(messageOf<std::logic_error>([&] { read("y", 2); }),
+              "getComputedArray: /zone/y read while another thread evaluates arrays; evaluate on one thread at a time");
+    EXPECT_EQ(referenceCounts(), counts);
+    EXPECT_EQ(Database::_counter, counter);
+    EXPECT_FALSE(exists("y"));
+    EXPECT_EQ(yCalls, 0);
+    EXPECT_EQ(ArrayTracer::evaluating(), std::vector<std::string>{"/zone/x"});
+
+    release.set_value();
+    evaluator.join();
+    EXPECT_EQ(xCalls, 1);
+    EXPECT_TRUE(item("x").asGenericArray()->valid);
+    // The outermost read over, evaluation is free again, for any thread.
+    EXPECT_EQ((*read("y", 2))[1][0], 1.0);
+    EXPECT_EQ(yCalls, 1);
+}
+
+// A read that fails gives evaluation back as one that succeeds does.
+TEST_F(ComputedArrayConcurrent, FailedReadOnAnotherThreadLeavesEvaluationFree) {
+    std::thread failing([] {
+        EXPECT_THROW(getComputedArray<Real>("/zone", "missing", 1, false), Database::NotFound);
+    });
+    failing.join();
+    int calls = 0;
+    recipe("x", counting(calls));
+    EXPECT_EQ((*read("x", 2))[1][0], 1.0);
+}
+
+// The pattern for processing zones in parallel: evaluate every zone's array
+// on one thread, then let workers read at once, through lookups, links,
+// handle copies and the frame registry.
+TEST_F(ComputedArrayConcurrent, ArraysEvaluatedOnOneThreadAreReadByManyAtOnce) {
+    constexpr int zones = 4;
+    geomutil::ReferenceFrameDB<double>* frames = geomutil::getReferenceFrameDB<double>();
+    frames->setItem("concurrent-rotor", geomutil::Transform<double>(0.0, 0.0, 0.0, 1.0));
+    const Real turned = frames->getItem("concurrent-rotor").transformVariable(Real(1.0, 0.0, 0.0));
+    const geomutil::Transform<double> relative =
+        frames->getVectorTransform("concurrent-rotor", "GlobalReferenceFrame", false);
+
+    std::vector<Real*> elements;  // handed to the workers
+    std::vector<ArrayHandle<RealArray>> handles;
+    int calls = 0;
+    for (int z = 0; z < zones; ++z) {
+        const std::string zone = "/zone" + std::to_string(z);
+        db.makeDirAndParents(zone + "/recipe");
+        db.get<int>(zone + "/size") = 3;
+        db.makeLink(zone + "/alias", zone);
+        actions()["x"] = counting(calls);
+        db.get<RecipeFunction>(zone + "/recipe/x") = &dispatch;
+        handles.push_back(getComputedArray<Real>(zone, "x", 3, false));
+        elements.push_back(handles.back()->data);
+    }
+    const auto counts = referenceCounts();
+
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 4; ++w)
+        workers.emplace_back([&, w] {
+            for (int i = 0; i < 300; ++i) {
+                const int z = (w + i) % zones;
+                const std::string zone = "/zone" + std::to_string(z);
+                Database d;
+                if (d.find<int>(zone + "/size") != 3 || d.get<int>(zone + "/alias/size") != 3) ++wrong;
+                ArrayHandle<RealArray> h = d.find<RealArray>(zone + "/alias/x", 3, false);
+                const ArrayHandle<RealArray> copy = h;
+                if (copy->data != elements[static_cast<std::size_t>(z)] || !same(elements[z][2], Real(2.0, 1.0 + z, 0.0)))
+                    ++wrong;
+                if (!same(geomutil::getReferenceFrameDB<double>()->getItem("concurrent-rotor").transformVariable(
+                              Real(1.0, 0.0, 0.0)),
+                          turned) ||
+                    !same(frames->getVectorTransform("concurrent-rotor", "GlobalReferenceFrame", false)
+                              .transformVariable(elements[z][2]),
+                          relative.transformVariable(elements[z][2])))
+                    ++wrong;
+            }
+        });
+    for (std::thread& w : workers) w.join();
+    frames->removeItem("concurrent-rotor");
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(referenceCounts(), counts);
+    EXPECT_EQ(calls, zones);
 }
 
 }  // namespace

@@ -1,7 +1,17 @@
 // The store: handles, directories, links, paths and the host operations.
 #include "KernelTestSupport.h"
 
+#include <algorithm>
+#include <atomic>
+#include <functional>
 #include <sstream>
+#include <thread>
+#include <vector>
+
+#if defined(__unix__) || defined(__APPLE__)
+#  include <pthread.h>
+#  define KERNEL_TEST_HAVE_PTHREAD 1
+#endif
 
 namespace {
 
@@ -265,6 +275,117 @@ TEST_F(DatabaseStore, DirectoryInsertRefusesWhatWouldBreakTheStore) {
     EXPECT_FALSE(zone->insert({"null", nullptr}));
     EXPECT_FALSE(zone->insert({"again", db.findDir("/mesh")}));  // a directory lives in one place
     EXPECT_EQ(spare.refCount, 1);  // refused: the reference stays with the caller
+}
+
+// Read-only lookups on two threads crashed: every Database handle takes a
+// reference on its directory, and the count was not changed atomically.
+TEST_F(DatabaseStore, ConcurrentLookupsKeepEveryReferenceCount) {
+    db.get<RealArray>("/mesh/zone1/a", 4);
+    Database::Directory* zone = db.findDir("/mesh/zone1");
+    const std::int32_t rootCount = Database::root()->refCount;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back([&wrong] {
+            for (int i = 0; i < 2000; ++i) {
+                const kernel::tracer::TracerAndProfiler scope(false, "reader", __FILE__, __LINE__, "");
+                Database d;
+                if (d.find<int>("/mesh/zone1/i") != 3 || d.find<std::string>("/mesh/zone1/l") != "text") ++wrong;
+                if (!d.exists("/mesh/z/i") || d.exists("/x") || d.type("/mesh/loop1") != "link") ++wrong;
+                if (i % 100 == 0 && messageOf<Database::NotFound>([&] { d.find<int>("/x"); }) !=
+                                        "Exception: NotFound: find: /x at /")
+                    ++wrong;
+                ArrayHandle<RealArray> h = d.find<RealArray>("/mesh/z/a", 4, false);
+                const ArrayHandle<RealArray> copy = h;
+                h.reset();
+                if (copy->size() != 4) ++wrong;
+                Database zoneHandle("/mesh/z");
+                if (zoneHandle.find<int>("i") != 3) ++wrong;
+            }
+        });
+    for (std::thread& r : readers) r.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(Database::root()->refCount, rootCount);
+    EXPECT_EQ(zone->refCount, 1);
+    EXPECT_EQ(Database::_data.find("/mesh/zone1/a")->refCount, 1);
+}
+
+#if defined(KERNEL_TEST_HAVE_PTHREAD)
+// Runs `body` on a thread of its own with a stack of `bytes` (std::thread
+// cannot set one); false when no such thread could be started.
+bool runOnStack(std::size_t bytes, std::function<void()> body) {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) return false;
+    const bool sized = pthread_attr_setstacksize(&attributes, bytes) == 0;
+    pthread_t thread;
+    const bool started =
+        sized && pthread_create(
+                     &thread, &attributes,
+                     [](void* f) -> void* {
+                         (*static_cast<std::function<void()>*>(f))();
+                         return nullptr;
+                     },
+                     &body) == 0;
+    pthread_attr_destroy(&attributes);
+    if (started) pthread_join(thread, nullptr);
+    return started;
+}
+#endif
+
+// Every walk of the tree recursed once per level: on a 128 KiB stack a
+// chain of 4,000 directories overflowed it in the clean-up of a failed read,
+// checkInvariants, memory, dump, remove, clear and the directory destructor.
+TEST(DatabaseDeepTree, EveryWalkRunsOnASmallStackWhateverTheDepth) {
+#if defined(KERNEL_TEST_HAVE_PTHREAD)
+    constexpr int depth = 4000;
+    std::string bottom;
+    for (int i = 0; i < depth; ++i) bottom += "/d";
+    std::string invariants = "<not run>", invariantsAfter = "<not run>";
+    std::uint64_t storeBytes = 0, arrayBytes = 0;
+    std::size_t dumpLines = 0;
+    bool purged = false, removed = false, cleared = false;
+    std::string failedRead;
+    const bool ran = runOnStack(128 * 1024, [&] {
+        Database::clear();
+        Database db;
+        db.makeDirAndParents(bottom);
+        db.get<RealArray>(bottom + "/a", 4);
+        invariants = Database::checkInvariants();
+        storeBytes = db.memory("/");
+        arrayBytes = db.memory(bottom + "/a");
+        std::ostringstream listing;
+        db.dump(listing, "/d");
+        const std::string text = listing.str();
+        dumpLines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+
+        ArrayHandle<RealArray>(db.find<RealArray>(bottom + "/a", 0, false)).item->valid = false;
+        ArrayScavenger::purgeInvalidArrays();
+        purged = !db.exists(bottom + "/a");
+        failedRead = messageOf<Database::NotFound>([] { getComputedArray<Real>("/", "missing", 1, false); });
+
+        {
+            const Database top("/d");  // keeps the chain alive, detached, until it goes
+            db.remove("/d");
+            removed = !db.exists("/d");
+        }
+        db.makeDirAndParents(bottom);
+        Database::clear();
+        cleared = Database::_data.size() == 1;
+        invariantsAfter = Database::checkInvariants();
+    });
+    ASSERT_TRUE(ran);
+    EXPECT_EQ(invariants, "");
+    EXPECT_EQ(storeBytes, arrayBytes);
+    EXPECT_GT(arrayBytes, 0u);
+    EXPECT_EQ(dumpLines, static_cast<std::size_t>(depth) + 1);
+    EXPECT_TRUE(purged);
+    EXPECT_EQ(failedRead, "Exception: NotFound: recipe function not found: //missing at /");
+    EXPECT_TRUE(removed);
+    EXPECT_TRUE(cleared);
+    EXPECT_EQ(invariantsAfter, "");
+#else
+    GTEST_SKIP() << "needs threads with a stack size of the test's choosing";
+#endif
 }
 
 }  // namespace

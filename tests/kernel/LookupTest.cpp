@@ -307,4 +307,68 @@ TEST_F(Lookup, MeshLikeTree) {
     EXPECT_EQ(Database::_data.size(), 1u);
 }
 
+// A chain of links is followed to its end however long it is, and only one
+// that comes back on itself is "not found".
+struct LinkChain {
+    const char* label;
+    int links;     // links in the chain /chain/l0 -> /chain/l1 -> ...
+    bool cycle;    // the last link names /chain/l0 again; else /z (a directory)
+};
+
+class LookupLinkChain : public Lookup, public ::testing::WithParamInterface<LinkChain> {
+protected:
+    void SetUp() override {
+        Lookup::SetUp();
+        const LinkChain& c = GetParam();
+        db.makeDirAndParents("/chain");
+        for (int i = 0; i < c.links; ++i)
+            db.makeLink("/chain/l" + std::to_string(i),
+                        i + 1 < c.links ? "/chain/l" + std::to_string(i + 1) : c.cycle ? "/chain/l0" : "/z");
+    }
+};
+
+// A chain of 65 acyclic links was reported missing: a hop budget of 64 took
+// any longer chain for a cycle.
+TEST_P(LookupLinkChain, AcyclicChainsOfAnyLengthResolveAndOnlyCyclesAreNotFound) {
+    const LinkChain& c = GetParam();
+    if (c.cycle) {
+        EXPECT_FALSE(db.exists("/chain/l0/i"));
+        EXPECT_FALSE(db.exists("/chain/l0"));
+        EXPECT_EQ(db.type("/chain/l0"), "link");
+        EXPECT_EQ(db.findDir("/chain/l0"), nullptr);
+        EXPECT_EQ(messageOf<Database::NotFound>([&] { db.find<int>("/chain/l0"); }),
+                  "Exception: NotFound: find<int>: /chain/l0 at /");
+        EXPECT_EQ(messageOf<Database::NotFound>([&] { db.find<int>("/chain/l0/i"); }),
+                  "Exception: NotFound: directory, find<int>: /chain/l0/i at /");
+    } else {
+        EXPECT_TRUE(db.exists("/chain/l0"));
+        EXPECT_EQ(db.type("/chain/l0"), "directory");
+        EXPECT_EQ(db.findDir("/chain/l0"), db.findDir("/z"));
+        EXPECT_EQ(db.find<int>("/chain/l0/i"), 5);
+        EXPECT_EQ(Database("/chain/l0").find<std::string>("l"), "hello");
+        // The same chain met twice in one path is resolved twice, not taken for a cycle.
+        EXPECT_EQ(db.find<int>("/chain/l0/ld/ld/i"), 5);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Links, LookupLinkChain,
+    ::testing::Values(LinkChain{"Chain64", 64, false}, LinkChain{"Chain65", 65, false},
+                      LinkChain{"Chain1000", 1000, false}, LinkChain{"Cycle1", 1, true}, LinkChain{"Cycle2", 2, true},
+                      LinkChain{"Cycle100", 100, true}),
+    [](const ::testing::TestParamInfo<LinkChain>& info) { return std::string(info.param.label); });
+
+// A cycle may also run through the directory part of a target: resolving
+// /loop/a needs the directory /loop/b, a link whose target lies below /loop/a.
+TEST_F(Lookup, CycleThroughATargetsDirectoryIsNotFound) {
+    db.makeDirAndParents("/loop");
+    db.makeLink("/loop/a", "/loop/b/x");
+    db.makeLink("/loop/b", "/loop/a/y");
+    EXPECT_FALSE(db.exists("/loop/a"));
+    EXPECT_EQ(db.type("/loop/a"), "link");
+    EXPECT_EQ(db.findDir("/loop/b"), nullptr);
+    EXPECT_EQ(messageOf<Database::NotFound>([&] { db.find<int>("/loop/a"); }),
+              "Exception: NotFound: find<int>: /loop/a at /");
+}
+
 }  // namespace

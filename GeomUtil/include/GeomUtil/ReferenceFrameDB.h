@@ -10,8 +10,13 @@
 // frame-to-frame operations look names up in the item table only. Unknown
 // names throw std::out_of_range("invalid map<K, T> key").
 //
-// Thread safety: operations that change a registry must not run concurrently
-// with any other operation on it; const operations may run concurrently.
+// Thread safety: const operations (getItem, keys, transformPositionVector,
+// transformVariable) and getVectorTransform, which only reads, may run on
+// any number of threads at once, as may getReferenceFrameDB<T>() itself.
+// Operations that change a registry (setItem, updateOrAddItem, setAlias,
+// removeItem and the rest) must not run concurrently with any other
+// operation on it. Recipes read the registry while arrays are evaluated,
+// which happens on one thread at a time (Kernel/Containers/ComputedArray.h).
 #pragma once
 
 #include <GeomUtil/Export.h>

@@ -7,9 +7,12 @@
 #include <Kernel/ArrayScavenger.h>
 #include <Kernel/ArrayTracer.h>
 #include <Kernel/MemoryManagement.h>
+#include <Kernel/internal/ArrayBookkeeping.h>
 
+#include <atomic>
 #include <cstdint>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
@@ -31,6 +34,41 @@ public:
 
 private:
     Database::GenericArray* _item;
+};
+
+// Evaluation runs on one thread at a time: the thread of the outermost read
+// under way owns it, and its recipes' nested reads are its own. A read
+// entered on another thread meanwhile is refused before it touches
+// anything. `depth` is read and written by the owner only; ownership passes
+// with release and acquire, so the next owner sees all the last one did.
+// A thread is named by the address of its own thread-local byte: unlike
+// std::thread::id, that needs no initialiser to run when the library loads.
+thread_local char t_thread;
+std::atomic<const char*> s_owner{nullptr};
+static_assert(std::atomic<const char*>::is_always_lock_free, "the turn must cost an atomic load, not a lock");
+int s_depth = 0;
+
+class EvaluationTurn {
+public:
+    EvaluationTurn(const std::string& directory, const std::string& name) {
+        const char* self = &t_thread;
+        if (s_owner.load(std::memory_order_relaxed) != self) {
+            const char* none = nullptr;
+            // std::logic_error, not a kind of Database::Exception: this is no
+            // state of the data a host could meet and handle, but a breach of
+            // the threading contract, which a handler for missing or
+            // mistyped items must not swallow.
+            if (!s_owner.compare_exchange_strong(none, self, std::memory_order_acquire, std::memory_order_relaxed))
+                throw std::logic_error("getComputedArray: " + directory + "/" + name +
+                                       " read while another thread evaluates arrays; evaluate on one thread at a time");
+        }
+        ++s_depth;
+    }
+    EvaluationTurn(const EvaluationTurn&) = delete;
+    EvaluationTurn& operator=(const EvaluationTurn&) = delete;
+    ~EvaluationTurn() {
+        if (--s_depth == 0) s_owner.store(nullptr, std::memory_order_release);
+    }
 };
 
 // The function stored at `path`; a null pointer is refused with
@@ -136,6 +174,7 @@ Database::GenericArray* createWithinLimit(Database& db, Database::Path& p, Datab
 
 Database::GenericArray* getComputedArrayImpl(const std::string& directory, const std::string& name, std::uint64_t n,
                                              bool optional, const ComputedElement& element) {
+    const EvaluationTurn turn(directory, name);
     Database db;
     Database::Path p;
     db.directPath(directory, name, p);
@@ -148,9 +187,10 @@ Database::GenericArray* getComputedArrayImpl(const std::string& directory, const
         return createWithinLimit(db, p, r, n, optional, element);
     } catch (...) {
         // The purge is clean-up: a failure in it must not replace the error
-        // being reported.
+        // being reported. Only failed reads leave arrays invalid, so it looks
+        // at theirs alone, not at the whole store.
         try {
-            ArrayScavenger::purgeInvalidArrays();
+            purgeAfterFailedRead(tracer.key());
         } catch (...) {
         }
         throw;

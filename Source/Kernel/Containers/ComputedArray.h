@@ -17,6 +17,15 @@
 // computed arrays; reading its own array raises
 // ArrayTracer::RecursiveDependency instead of recomputing it again.
 //
+// Threads: evaluation runs on one thread at a time, with no other thread
+// using the store (it creates, computes and removes arrays). The thread of
+// the outermost read under way owns it, its recipes' nested reads included;
+// a getComputedArray entered on another thread meanwhile throws
+// std::logic_error naming the array before it changes anything. Once the
+// arrays are evaluated, any number of threads may read them through
+// lookups and handles: evaluate every zone on one thread, then hand the
+// element pointers (keeping the handles) to the workers.
+//
 // The evaluation itself (the freshness test, the recipe and init dispatch,
 // creation under the memory limit and the purge on failure) is compiled once
 // in the kernel (ComputedArray.cpp) over untyped array items. This header is
@@ -129,13 +138,19 @@ KERNEL_API Database::GenericArray* getComputedArrayImpl(const std::string& direc
 /// ("recipe function not found: " + directory + "/" + name).
 ///
 /// The handle holds exactly one reference. Any exception leaving the read
-/// first removes the arrays left invalid by failed computations
-/// (ArrayScavenger::purgeInvalidArrays); values already written stay.
+/// first removes the arrays left invalid by failed reads (this one and
+/// those nested in it, and earlier ones whose array a handle kept back then),
+/// as ArrayScavenger::purgeInvalidArrays would, at the cost of those arrays
+/// rather than of the store; values already written stay. An array a host
+/// marks invalid itself goes with purgeInvalidArrays only.
 /// Throws ArrayTracer::RecursiveDependency when the array is read from inside
 /// its own computation (or is still marked invalid by a failed one, a held
 /// handle having kept it from the purge), the errors of Database::find and
-/// Database::get, Database::NotFound for a stored null function pointer, and
-/// std::bad_alloc (with memory limiting on, after three attempts).
+/// Database::get, Database::NotFound for a stored null function pointer,
+/// std::bad_alloc (with memory limiting on, after three attempts), and
+/// std::logic_error ("getComputedArray: " + directory + "/" + name + " read
+/// while another thread evaluates arrays; evaluate on one thread at a time")
+/// when another thread's evaluation is under way; that read changes nothing.
 template <class E>
 ArrayHandle<Array<E, DataArray<E>>> getComputedArray(const std::string& directory, const std::string& name,
                                                      std::uint64_t n, bool optional) {

@@ -38,7 +38,7 @@ ArrayHandle<X> Database::find(const std::string& path, std::uint64_t n, bool atL
         static_cast<Database::Array<X>*>(lookup(path, TypeName<X>::name(), LookupKind::findArray, dir, name));
     const std::uint64_t count = array->array.count;
     if (n != 0 && (atLeast ? count < n : count != n)) throw LengthError("find: " + path, n, count);
-    ++array->refCount;
+    array->increment();
     return ArrayHandle<X>(array);
 }
 
@@ -69,6 +69,6 @@ ArrayHandle<X> Database::get(const std::string& path, std::uint64_t n) {
     auto* array = static_cast<Database::Array<X>*>(item);
     const std::uint64_t count = array->array.count;
     if (count != n) throw LengthError("get: " + path, n, count);
-    ++array->refCount;
+    array->increment();
     return ArrayHandle<X>(array);
 }

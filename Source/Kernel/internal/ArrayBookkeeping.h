@@ -43,4 +43,14 @@ struct ItemIdentity {
 /// The entry now in the item table under `key`; empty when there is none.
 ItemIdentity identityAt(const std::string& key) noexcept;
 
+/// The clean-up of a read that failed, the array it read being at the
+/// identity key `key`: what ArrayScavenger::purgeInvalidArrays does, at the
+/// cost of what the failed reads touched rather than of the whole store.
+/// Only a failed read leaves an array invalid (its own: the recipe or init
+/// function it ran failed, or it found none), so the arrays of failed reads
+/// are noted, and those of them still invalid, neither held by a handle nor
+/// under computation further up, are taken out of the store. One that must
+/// stay stays noted, for the clean-up of a later failed read.
+void purgeAfterFailedRead(const std::string& key);
+
 }  // namespace kernel::internal
