@@ -143,6 +143,10 @@ const Zone& RotorStatorMesh::zone(const std::string& path) const {
     throw std::out_of_range("no zone " + path);
 }
 
+std::size_t RotorStatorMesh::emptyZones() const {
+    return std::size_t(std::count_if(zones_.begin(), zones_.end(), [](const Zone& zone) { return zone.size() == 0; }));
+}
+
 std::uint64_t RotorStatorMesh::cellCount() const { return rotor_.cellCount() + stator_.cellCount(); }
 
 std::uint64_t RotorStatorMesh::nodeCount() const { return rotor_.nodeCount() + stator_.nodeCount(); }

@@ -83,6 +83,8 @@ public:
 
     /// How the mesh is split over the ranks.
     const Partition& partition() const { return partition_; }
+    /// Zones of which this rank holds no element.
+    std::size_t emptyZones() const;
     /// Cells and solver nodes of both blocks, on all ranks together.
     std::uint64_t cellCount() const;
     std::uint64_t nodeCount() const;

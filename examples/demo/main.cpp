@@ -202,7 +202,7 @@ int run(const DemoOptions& options, const Ranks& ranks, Timeline& timeline) {
     }
     section("Time", timeline);
     ranks.printTimes(timeline, std::cout);
-    ranks.printMemory(std::cout);
+    ranks.printPerRank(mesh.emptyZones(), std::cout);
     std::cout << "digest: " << digestText(ranks.sum(digestOf(declared))) << '\n';
     section("Checks", timeline);
     return ranks.combined(checks).verdict(std::cout);

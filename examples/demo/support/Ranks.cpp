@@ -55,42 +55,88 @@ Partition Ranks::partition(const std::vector<double>& cuts) const {
     return {rank_, size_, cuts};
 }
 
-CheckLog Ranks::combined(const CheckLog& checks) const {
-    const std::vector<CheckLog::Entry>& mine = checks.entries();
-    const std::vector<std::uint64_t> counts = allGather({mine.size()});
-    CheckLog all;
-    if (std::any_of(counts.begin(), counts.end(), [&](std::uint64_t n) { return n != mine.size(); })) {
-        // The road is the same on every rank; differing checks mean it was not.
-        all.record("every rank made the same checks", false, "their numbers of checks differ");
-        return all;
-    }
-    // Per check, whether it passed and its largest error (a NaN as infinity,
-    // which fails as the NaN would).
-    std::vector<std::uint64_t> outcome;
-    for (const CheckLog::Entry& e : mine) {
-        outcome.push_back(e.passed ? 1 : 0);
-        outcome.push_back(std::bit_cast<std::uint64_t>(std::isnan(e.largestError) ? std::numeric_limits<double>::infinity()
-                                                                                   : e.largestError));
-    }
-    const std::vector<std::uint64_t> gathered = allGather(outcome);
-    for (std::size_t i = 0; i < mine.size(); ++i) {
-        bool passed = true;
-        double largest = 0.0;
-        std::string failedOn;
-        for (int r = 0; r < size_; ++r) {
-            const std::size_t at = std::size_t(r) * outcome.size() + 2 * i;
-            if (gathered[at] == 0) {
-                passed = false;
-                failedOn += (failedOn.empty() ? "" : ", ") + std::to_string(r);
-            }
-            largest = std::max(largest, std::bit_cast<double>(gathered[at + 1]));
+namespace {
+
+// A check log as words, to send: per check its outcome, its error, its
+// tolerance (NaN for none), then the lengths and bytes of its name and detail.
+std::vector<std::uint64_t> packed(const CheckLog& checks) {
+    std::vector<std::uint64_t> words{checks.entries().size()};
+    auto text = [&](const std::string& t) {
+        words.push_back(t.size());
+        for (std::size_t i = 0; i < t.size(); i += 8) {
+            std::uint64_t w = 0;
+            for (std::size_t k = i; k < std::min(t.size(), i + 8); ++k) w |= std::uint64_t(static_cast<unsigned char>(t[k])) << (8 * (k - i));
+            words.push_back(w);
         }
-        const CheckLog::Entry& e = mine[i];
-        if (e.tolerance) all.recordError(e.name, largest, *e.tolerance);
-        else if (passed || size_ == 1) all.record(e.name, passed, e.detail);
-        else all.record(e.name, false, "failed on rank(s) " + failedOn + "; rank " + std::to_string(rank_) + ": " + e.detail);
+    };
+    for (const CheckLog::Entry& e : checks.entries()) {
+        words.push_back(e.passed ? 1 : 0);
+        words.push_back(std::bit_cast<std::uint64_t>(e.largestError));
+        words.push_back(std::bit_cast<std::uint64_t>(e.tolerance.value_or(std::numeric_limits<double>::quiet_NaN())));
+        text(e.name);
+        text(e.detail);
     }
-    return all;
+    return words;
+}
+
+std::vector<CheckLog::Entry> unpacked(const std::uint64_t* words) {
+    auto text = [&] {
+        std::string t(std::size_t(*words++), '\0');
+        for (std::size_t i = 0; i < t.size(); ++i) t[i] = char(words[i / 8] >> (8 * (i % 8)));
+        words += (t.size() + 7) / 8;
+        return t;
+    };
+    std::vector<CheckLog::Entry> entries(std::size_t(*words++));
+    for (CheckLog::Entry& e : entries) {
+        e.passed = *words++ != 0;
+        e.largestError = std::bit_cast<double>(*words++);
+        const double tolerance = std::bit_cast<double>(*words++);
+        if (!std::isnan(tolerance)) e.tolerance = tolerance;
+        e.name = text();
+        e.detail = text();
+    }
+    return entries;
+}
+
+}  // namespace
+
+CheckLog Ranks::combined(const CheckLog& checks) const {
+    if (size_ == 1) return checks;
+    // A rank may make a check that another does not (under a memory limit,
+    // whether it applies depends on the rank's largest array): the checks are
+    // matched by name, in the order rank 0 made them, then the others'.
+    std::vector<std::uint64_t> mine = packed(checks);
+    const std::vector<std::uint64_t> lengths = allGather({mine.size()});
+    const std::size_t longest = std::size_t(*std::max_element(lengths.begin(), lengths.end()));
+    mine.resize(longest);
+    const std::vector<std::uint64_t> gathered = allGather(mine);
+
+    struct Combined {
+        CheckLog::Entry entry;
+        std::string failedOn;
+    };
+    std::vector<Combined> all;
+    for (int r = 0; r < size_; ++r)
+        for (const CheckLog::Entry& e : unpacked(gathered.data() + std::size_t(r) * longest)) {
+            auto known = std::find_if(all.begin(), all.end(), [&](const Combined& c) { return c.entry.name == e.name; });
+            if (known == all.end()) {
+                all.push_back({e, e.passed ? "" : std::to_string(r)});
+                continue;
+            }
+            keepWorst(known->entry.largestError, e.largestError);
+            if (!e.passed) {
+                if (known->entry.passed) known->entry.detail = e.detail;  // the first failing rank's
+                known->entry.passed = false;
+                known->failedOn += (known->failedOn.empty() ? "" : ", ") + std::to_string(r);
+            }
+        }
+    CheckLog log;
+    for (const Combined& c : all) {
+        if (c.entry.tolerance) log.recordError(c.entry.name, c.entry.largestError, *c.entry.tolerance);
+        else log.record(c.entry.name, c.entry.passed,
+                        c.entry.passed ? c.entry.detail : "on rank(s) " + c.failedOn + ": " + c.entry.detail);
+    }
+    return log;
 }
 
 void Ranks::printTimes(Timeline& timeline, std::ostream& os) const {
@@ -111,13 +157,13 @@ void Ranks::printTimes(Timeline& timeline, std::ostream& os) const {
     timeline.print(os, slowest, mean);
 }
 
-void Ranks::printMemory(std::ostream& os) const {
+void Ranks::printPerRank(std::uint64_t emptyZones, std::ostream& os) const {
     if (size_ == 1) return;
-    const std::vector<std::uint64_t> gathered = allGather({Database().memory("/"), peakResidentBytes()});
-    os << "  memory per rank:\n";
-    for (int r = 0; r < size_; ++r) {
-        os << "    rank " << r << ": database " << byteSize(gathered[2 * std::size_t(r)]);
-        if (gathered[2 * std::size_t(r) + 1] > 0) os << ", peak resident " << byteSize(gathered[2 * std::size_t(r) + 1]);
+    const std::vector<std::uint64_t> gathered = allGather({emptyZones, Database().memory("/"), peakResidentBytes()});
+    os << "  per rank:\n";
+    for (std::size_t r = 0; r < std::size_t(size_); ++r) {
+        os << "    rank " << r << ": " << gathered[3 * r] << " empty zones, database " << byteSize(gathered[3 * r + 1]);
+        if (gathered[3 * r + 2] > 0) os << ", peak resident " << byteSize(gathered[3 * r + 2]);
         os << '\n';
     }
 }

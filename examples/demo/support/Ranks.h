@@ -44,9 +44,10 @@ public:
     /// The phases' times: as the timeline prints them on one rank, the
     /// slowest rank's and the mean over ranks on several.
     void printTimes(Timeline& timeline, std::ostream& os) const;
-    /// The store's size and the peak resident memory of each rank; prints
-    /// nothing on one rank.
-    void printMemory(std::ostream& os) const;
+    /// For each rank: how many zones it holds no element of (`emptyZones`
+    /// is this rank's), the store's size and the peak resident memory.
+    /// Prints nothing on one rank.
+    void printPerRank(std::uint64_t emptyZones, std::ostream& os) const;
     /// The sum of every rank's `value`, modulo 2^64.
     std::uint64_t sum(std::uint64_t value) const;
     /// After an error on this rank: the exit status; with several ranks,
