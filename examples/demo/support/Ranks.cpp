@@ -140,7 +140,7 @@ CheckLog Ranks::combined(const CheckLog& checks) const {
 }
 
 void Ranks::printTimes(Timeline& timeline, std::ostream& os) const {
-    if (size_ == 1) {
+    if (!mpi_) {
         timeline.print(os);
         return;
     }
@@ -158,7 +158,7 @@ void Ranks::printTimes(Timeline& timeline, std::ostream& os) const {
 }
 
 void Ranks::printPerRank(std::uint64_t emptyZones, std::ostream& os) const {
-    if (size_ == 1) return;
+    if (!mpi_) return;
     const std::vector<std::uint64_t> gathered = allGather({emptyZones, Database().memory("/"), peakResidentBytes()});
     os << "  per rank:\n";
     for (std::size_t r = 0; r < std::size_t(size_); ++r) {

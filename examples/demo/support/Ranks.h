@@ -41,12 +41,12 @@ public:
     /// every rank, and an error check reports the largest error of any rank.
     /// Every rank gets the same log.
     CheckLog combined(const CheckLog& checks) const;
-    /// The phases' times: as the timeline prints them on one rank, the
-    /// slowest rank's and the mean over ranks on several.
+    /// The phases' times: as the timeline prints them in the build without
+    /// MPI, the slowest rank's and the mean over ranks in the one with.
     void printTimes(Timeline& timeline, std::ostream& os) const;
     /// For each rank: how many zones it holds no element of (`emptyZones`
     /// is this rank's), the store's size and the peak resident memory.
-    /// Prints nothing on one rank.
+    /// Prints nothing in the build without MPI.
     void printPerRank(std::uint64_t emptyZones, std::ostream& os) const;
     /// The sum of every rank's `value`, modulo 2^64.
     std::uint64_t sum(std::uint64_t value) const;
@@ -61,6 +61,7 @@ private:
     // many values.
     std::vector<std::uint64_t> allGather(const std::vector<std::uint64_t>& mine) const;
 
+    bool mpi_ = false;  ///< built with MPI, whatever the number of ranks
     int rank_ = 0;
     int size_ = 1;
     std::unique_ptr<std::streambuf> discard_;
