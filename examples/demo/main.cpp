@@ -7,7 +7,8 @@
 // reads them again. Every result is checked against an independent
 // computation; the checks, the report and the options live in support/.
 // Run it with --help for the options; it exits with 0 only when every check
-// passed.
+// passed. Built with MPI, it runs under mpirun, each rank on its own part of
+// the mesh.
 #include "HostArrays.h"
 #include "HostVariables.h"
 #include "RotorStatorMesh.h"
