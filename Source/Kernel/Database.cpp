@@ -87,8 +87,8 @@ public:
     // Enters `link`; false when its resolution is under way already.
     bool enter(const Database::Link* link) {
         if (contains(link)) return false;
-        if (_count < _inline.size()) {
-            _inline[_count] = link;
+        if (_count < _first.size()) {
+            _first[_count] = link;
         } else {
             _more.push_back(link);
             try {
@@ -104,7 +104,7 @@ public:
     // Leaves the last `n` links entered.
     void leave(std::size_t n) noexcept {
         for (; n != 0; --n) {
-            if (--_count >= _inline.size()) {
+            if (--_count >= _first.size()) {
                 _moreSet.erase(_more.back());
                 _more.pop_back();
             }
@@ -114,12 +114,12 @@ public:
 
 private:
     bool contains(const Database::Link* link) const {
-        for (std::size_t i = 0; i < std::min(_count, _inline.size()); ++i)
-            if (_inline[i] == link) return true;
-        return _count > _inline.size() && _moreSet.count(link) != 0;
+        for (std::size_t i = 0; i < std::min(_count, _first.size()); ++i)
+            if (_first[i] == link) return true;
+        return _count > _first.size() && _moreSet.count(link) != 0;
     }
 
-    std::array<const Database::Link*, 16> _inline{};
+    std::array<const Database::Link*, 16> _first{};
     std::size_t _count = 0;
     std::vector<const Database::Link*> _more;
     std::unordered_set<const Database::Link*> _moreSet;

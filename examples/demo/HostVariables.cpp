@@ -56,7 +56,7 @@ void writeCatalogueEntry(const std::string& zone, const HostVariable& variable) 
 std::vector<Vec3> positionsOf(const Zone& zone) {
     std::vector<Vec3> positions(zone.size());
     const bool nodes = zone.role == ZoneRole::NodeZone || zone.role == ZoneRole::SolverNodeZone;
-    zone.geometry.fill(nodes ? Geometric::NodeCoord : Geometric::Centroid, 0.0, positions.data());
+    zone.geometry.fill(nodes ? Geometric::NodeCoord : Geometric::Centroid, 0.0, zone.held(), positions.data());
     return positions;
 }
 

@@ -1,6 +1,7 @@
 // Node positions, centroids and face vectors of the annular passage.
 #include "MeshGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <stdexcept>
@@ -183,6 +184,19 @@ void ZoneGeometry::fill(Geometric which, double phase, Sector rows, Vec3* out) c
         return;
     }
     }
+}
+
+Sector Partition::rowsOf(int nTheta) const {
+    // Row j starts at 360 j / nTheta degrees, so the first row at or after
+    // a cut c is ceil(c nTheta / 360). Every rank computes every cut the same
+    // way, so the sectors meet without a gap or an overlap.
+    auto firstRowOf = [&](int r) -> int {
+        if (r <= 0) return 0;
+        if (r >= ranks) return nTheta;
+        if (cuts.empty()) return int((std::int64_t(nTheta) * r + ranks - 1) / ranks);
+        return std::clamp(int(std::ceil(cuts[std::size_t(r - 1)] * nTheta / 360.0)), 0, nTheta);
+    };
+    return {firstRowOf(rank), firstRowOf(rank + 1)};
 }
 
 AxisRotation::AxisRotation(double angle) : c_(std::cos(angle)), s_(std::sin(angle)) {}

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace demo {
 
@@ -64,6 +65,21 @@ enum class EntityKind { Cells, Faces, Nodes, SideNodes };
 struct Sector {
     int begin = 0;
     int end = 0;
+};
+
+/// This process's share of the annulus when the mesh is split over ranks:
+/// rank `rank` of `ranks` holds, in every zone, the angular rows whose
+/// first angle lies in its sector [cut(rank), cut(rank + 1)) degrees, from
+/// cut(0) = 0 to cut(ranks) = 360. Equal sectors unless `cuts` gives the
+/// ranks - 1 inner cuts. A sector narrower than a zone's row pitch holds no
+/// row of it: the zone is empty on that rank.
+struct Partition {
+    int rank = 0;
+    int ranks = 1;
+    std::vector<double> cuts;  ///< degrees, ascending; empty for equal sectors
+
+    /// The rows of a zone of `nTheta` angular rows that this rank holds.
+    Sector rowsOf(int nTheta) const;
 };
 
 /// The geometry of one zone: a block's cells, the faces or nodes of one of

@@ -84,9 +84,16 @@ const char* arrayName(Geometric which) {
     return "";
 }
 
+std::uint64_t Zone::globalIndex(std::uint64_t local) const {
+    // The halo row after the last sector is the annulus's first row.
+    const std::uint64_t perRow = geometry.perRow();
+    const std::uint64_t row = (std::uint64_t(rows.begin) + local / perRow) % std::uint64_t(geometry.block.nTheta);
+    return row * perRow + local % perRow;
+}
+
 bool isPosition(Geometric which) { return which == Geometric::Centroid || which == Geometric::NodeCoord; }
 
-RotorStatorMesh::RotorStatorMesh(std::uint64_t cells) {
+RotorStatorMesh::RotorStatorMesh(std::uint64_t cells, const Partition& partition) : partition_(partition) {
     // Roughly cubic cells: with n radial and axial divisions per block the
     // circumference takes about 12.5 n, and the stator a quarter more than
     // the rotor, so cells ~ n^2 (t + 1.25 t).
@@ -114,6 +121,13 @@ RotorStatorMesh::RotorStatorMesh(std::uint64_t cells) {
         solverNodeZone("rotor", rotor_, true),
         solverNodeZone("stator", stator_, false),
     };
+    for (Zone& zone : zones_) {
+        zone.rows = partition_.rowsOf(zone.geometry.block.nTheta);
+        // Cells reach one row of nodes beyond their sector; a sector that is
+        // empty or the whole annulus needs none.
+        const bool partial = zone.rows.end > zone.rows.begin && zone.rows.end - zone.rows.begin < zone.geometry.block.nTheta;
+        if (zone.role == ZoneRole::SolverNodeZone && partial) zone.haloRows = 1;
+    }
 }
 
 std::vector<const Zone*> RotorStatorMesh::zones(ZoneRole role) const {
@@ -129,6 +143,10 @@ const Zone& RotorStatorMesh::zone(const std::string& path) const {
     throw std::out_of_range("no zone " + path);
 }
 
+std::size_t RotorStatorMesh::emptyZones() const {
+    return std::size_t(std::count_if(zones_.begin(), zones_.end(), [](const Zone& zone) { return zone.size() == 0; }));
+}
+
 std::uint64_t RotorStatorMesh::cellCount() const { return rotor_.cellCount() + stator_.cellCount(); }
 
 std::uint64_t RotorStatorMesh::nodeCount() const { return rotor_.nodeCount() + stator_.nodeCount(); }
@@ -142,11 +160,12 @@ void RotorStatorMesh::writeGeometry(const Zone& zone, double phase, Progress* pr
     // A sector of angular rows at a time: a twentieth of the zone, so that
     // progress moves within the largest zones.
     const int rowsPerSector = std::max(1, geometry.block.nTheta / 20);
+    const Sector held = zone.held();
     for (Geometric which : zone.geometricArrays()) {
         ArrayHandle<RealArray> array = hostArray<RealArray>(zone.path, arrayName(which), zone.size());
-        for (int begin = 0; begin < geometry.block.nTheta; begin += rowsPerSector) {
-            const Sector rows{begin, std::min(begin + rowsPerSector, geometry.block.nTheta)};
-            geometry.fill(which, phase, rows, array->data + std::uint64_t(rows.begin) * geometry.perRow());
+        for (int begin = held.begin; begin < held.end; begin += rowsPerSector) {
+            const Sector rows{begin, std::min(begin + rowsPerSector, held.end)};
+            geometry.fill(which, phase, rows, array->data + std::uint64_t(rows.begin - held.begin) * geometry.perRow());
             if (progress) progress->advance(std::uint64_t(rows.end - rows.begin) * geometry.perRow());
         }
     }

@@ -16,6 +16,12 @@
 // The two sides of the sliding interface are separate face zones with their
 // own nodes, and the stator has more angular divisions than the rotor: the
 // interface is non-conformal, as in a real sliding-mesh case.
+//
+// Split over ranks, each process builds only its sector of every zone (see
+// Partition): "size" and the arrays hold the rank's own entities, in the
+// zone's order, and each entity keeps its global number. A solver node zone
+// also holds the first row after its sector, so that its cells have all
+// their corners; those nodes belong to the next rank.
 #pragma once
 
 #include "MeshGeometry.h"
@@ -40,11 +46,19 @@ struct Zone {
     bool rotating = false;       ///< moves with the rotor
     std::string neighbor0;       ///< face zones: the cell zone on side 0
     std::string solverNodeZone;  ///< cell zones: their solver node zone
+    Sector rows;                 ///< the angular rows this rank owns; all of them in a serial run
+    int haloRows = 0;            ///< rows held after `rows` that other ranks own
 
     /// The geometric arrays the zone holds.
     std::vector<Geometric> geometricArrays() const;
-    /// Number of entities ("size").
-    std::uint64_t size() const { return geometry.count(); }
+    /// The rows held: the owned ones and the halo.
+    Sector held() const { return {rows.begin, rows.end + haloRows}; }
+    /// Number of entities held ("size"); 0 on a rank whose sector holds no row.
+    std::uint64_t size() const { return std::uint64_t(held().end - held().begin) * geometry.perRow(); }
+    /// Number of entities owned: the first ones held.
+    std::uint64_t owned() const { return std::uint64_t(rows.end - rows.begin) * geometry.perRow(); }
+    /// The global number of the entity held at `local`.
+    std::uint64_t globalIndex(std::uint64_t local) const;
 };
 
 /// The database name of a geometric array ("centroid", "area", ...).
@@ -56,8 +70,9 @@ bool isPosition(Geometric which);
 /// The generated case: its zones and dimensions.
 class RotorStatorMesh {
 public:
-    /// Sizes the two blocks so that they hold about `cells` cells together.
-    explicit RotorStatorMesh(std::uint64_t cells);
+    /// Sizes the two blocks so that they hold about `cells` cells together,
+    /// of which this rank holds the sectors that `partition` gives it.
+    explicit RotorStatorMesh(std::uint64_t cells, const Partition& partition = {});
 
     /// Every zone: cell zones, face zones, node zones, solver node zones.
     const std::vector<Zone>& zones() const { return zones_; }
@@ -66,7 +81,11 @@ public:
     /// The zone at `path`; throws std::out_of_range if there is none.
     const Zone& zone(const std::string& path) const;
 
-    /// Cells and solver nodes of both blocks.
+    /// How the mesh is split over the ranks.
+    const Partition& partition() const { return partition_; }
+    /// Zones of which this rank holds no element.
+    std::size_t emptyZones() const;
+    /// Cells and solver nodes of both blocks, on all ranks together.
     std::uint64_t cellCount() const;
     std::uint64_t nodeCount() const;
     /// The two blocks, the rotor upstream of the interface plane.
@@ -90,6 +109,7 @@ private:
 
     AnnularBlock rotor_;
     AnnularBlock stator_;
+    Partition partition_;
     std::vector<Zone> zones_;
 };
 

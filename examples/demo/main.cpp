@@ -7,14 +7,17 @@
 // reads them again. Every result is checked against an independent
 // computation; the checks, the report and the options live in support/.
 // Run it with --help for the options; it exits with 0 only when every check
-// passed.
+// passed. Built with MPI, it runs under mpirun, each rank on its own part of
+// the mesh.
 #include "HostArrays.h"
 #include "HostVariables.h"
 #include "RotorStatorMesh.h"
 #include "support/CheckLog.h"
 #include "support/DemoOptions.h"
+#include "support/Digest.h"
 #include "support/FrameChecks.h"
 #include "support/InitialReads.h"
+#include "support/Ranks.h"
 #include "support/ReadOutcome.h"
 #include "support/Report.h"
 #include "support/StepChecks.h"
@@ -97,7 +100,11 @@ std::size_t renewRecipesOfFrame(const std::vector<Variant>& declared, const std:
     return renewed;
 }
 
-int run(const DemoOptions& options, Timeline& timeline) {
+// Split over MPI ranks, every rank runs all of this on its own sector of the
+// mesh, with its own store and registries: the same frames in the same order,
+// the same declarations, and reads with its own element counts, 0 for a zone
+// it holds no part of. Only the report at the end combines the ranks.
+int run(const DemoOptions& options, const Ranks& ranks, Timeline& timeline) {
     CheckLog checks;
     // Memory limiting and the scope tracer are process-wide switches of the kernel.
     if (options.memoryLimit) {
@@ -108,7 +115,7 @@ int run(const DemoOptions& options, Timeline& timeline) {
     std::cout << "geomutil-demo: frame variants of a rotor-stator mesh\n";
 
     section("Mesh", timeline);  // the zones, their items and arrays, the catalogue of the host's variables
-    const RotorStatorMesh mesh(options.cells);
+    const RotorStatorMesh mesh(options.cells, ranks.partition(options.cuts));
     mesh.build();
     timeline.enter("Host variables");
     writeHostVariables(mesh);
@@ -195,23 +202,26 @@ int run(const DemoOptions& options, Timeline& timeline) {
         kernel::tracer::TracerAndProfiler::report(std::cout);
     }
     section("Time", timeline);
-    timeline.print(std::cout);
+    ranks.printTimes(timeline, std::cout);
+    ranks.printPerRank(mesh.emptyZones(), std::cout);
+    std::cout << "digest: " << digestText(ranks.sum(digestOf(declared))) << '\n';
     section("Checks", timeline);
-    return checks.verdict(std::cout);
+    return ranks.combined(checks).verdict(std::cout);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     Timeline timeline;
+    const Ranks ranks(argc, argv);
     const std::variant<DemoOptions, int> options = commandLine("geomutil-demo", argc, argv);
     if (const int* status = std::get_if<int>(&options)) return *status;
     try {
-        return run(std::get<DemoOptions>(options), timeline);
+        return run(std::get<DemoOptions>(options), ranks, timeline);
     } catch (const std::exception& e) {
         // Errors reach the host as exceptions; the database's carry a stack
         // trace after their text.
         std::cerr << "geomutil-demo: error: " << e.what() << '\n';
-        return 1;
+        return ranks.stopAll(1);
     }
 }

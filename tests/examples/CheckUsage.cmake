@@ -16,6 +16,10 @@ set(cases
   "--memory-limit 12Q|--memory-limit: expected a whole number, got \"12Q\""
   "--memory-limit 99999999999G|--memory-limit: 99999999999G is too large"
   "--vtk|--vtk needs a value"
+  "--cuts 10,x|--cuts: expected angles in degrees separated by commas, got \"10,x\""
+  "--cuts 10,,20|--cuts: expected angles in degrees separated by commas, got \"10,,20\""
+  "--cuts 20,10|--cuts: the angles must ascend strictly between 0 and 360, got \"20,10\""
+  "--cuts 360|--cuts: the angles must ascend strictly between 0 and 360, got \"360\""
   "--frobnicate|unknown argument \"--frobnicate\""
 )
 

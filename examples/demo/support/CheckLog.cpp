@@ -11,13 +11,15 @@
 namespace demo {
 
 void CheckLog::record(const std::string& name, bool passed, const std::string& detail) {
-    entries_.push_back({name, passed, detail});
+    entries_.push_back({name, passed, detail, 0.0, std::nullopt});
 }
 
 void CheckLog::recordError(const std::string& name, double largestError, double tolerance) {
     // A NaN error must fail, so the comparison is written the way NaN loses.
     record(name, largestError <= tolerance,
            "largest error " + scientific(largestError) + " (tolerance " + scientific(tolerance) + ")");
+    entries_.back().largestError = largestError;
+    entries_.back().tolerance = tolerance;
 }
 
 bool CheckLog::allPassed() const { return failures() == 0; }

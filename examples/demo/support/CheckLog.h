@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <iosfwd>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,12 +28,18 @@ public:
     /// returns the program's exit status, 0 only when all passed.
     int verdict(std::ostream& os) const;
 
-private:
+    /// One recorded check; `tolerance` is set for those of recordError.
     struct Entry {
         std::string name;
         bool passed;
         std::string detail;
+        double largestError = 0.0;
+        std::optional<double> tolerance;
     };
+    /// The checks in the order recorded.
+    const std::vector<Entry>& entries() const { return entries_; }
+
+private:
     std::vector<Entry> entries_;
 };
 

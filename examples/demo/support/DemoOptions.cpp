@@ -1,6 +1,7 @@
 // Command-line parsing of geomutil-demo.
 #include "support/DemoOptions.h"
 
+#include <algorithm>
 #include <charconv>
 #include <iostream>
 #include <limits>
@@ -37,6 +38,25 @@ std::uint64_t parseCount(const std::string& option, const std::string& text, boo
     return value * scale;
 }
 
+// Angles in degrees, ascending, inside (0, 360), separated by commas.
+std::vector<double> parseCuts(const std::string& option, const std::string& text) {
+    std::vector<double> cuts;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        const std::size_t comma = std::min(text.find(',', start), text.size());
+        const std::string item = text.substr(start, comma - start);
+        double angle = 0.0;
+        const auto [rest, error] = std::from_chars(item.data(), item.data() + item.size(), angle);
+        if (error != std::errc() || rest != item.data() + item.size() || item.empty())
+            throw UsageError(option + ": expected angles in degrees separated by commas, got \"" + text + "\"");
+        if (!(angle > 0.0 && angle < 360.0) || (!cuts.empty() && !(angle > cuts.back())))
+            throw UsageError(option + ": the angles must ascend strictly between 0 and 360, got \"" + text + "\"");
+        cuts.push_back(angle);
+        start = comma + 1;
+    }
+    return cuts;
+}
+
 }  // namespace
 
 DemoOptions parseOptions(const std::vector<std::string>& arguments) {
@@ -63,6 +83,8 @@ DemoOptions parseOptions(const std::vector<std::string>& arguments) {
             options.steps = static_cast<int>(steps);
         } else if (option == "--memory-limit") {
             options.memoryLimit = parseCount(option, value(), true);
+        } else if (option == "--cuts") {
+            options.cuts = parseCuts(option, value());
         } else if (option == "--vtk") {
             options.vtkDirectory = value();
             if (options.vtkDirectory->empty()) throw UsageError("--vtk needs a directory");
@@ -75,7 +97,7 @@ DemoOptions parseOptions(const std::vector<std::string>& arguments) {
 
 std::string usageText(const std::string& program) {
     std::ostringstream text;
-    text << "usage: " << program << " [--cells N] [--steps N] [--memory-limit BYTES] [--vtk DIR] [--profile]\n"
+    text << "usage: " << program << " [--cells N] [--steps N] [--memory-limit BYTES] [--vtk DIR] [--cuts DEG,...] [--profile]\n"
          << "\n"
          << "Builds a rotor-stator annular passage in the kernel's database, declares its\n"
          << "frame variants with GeomUtil's recipe setters, reads them, turns the rotor for\n"
@@ -90,6 +112,10 @@ std::string usageText(const std::string& program) {
          << "                       frame as VTK files into DIR (created if missing), legacy\n"
          << "                       .vtk and XML .vtu; DIR/geomutil-demo.pvd opens the .vtu\n"
          << "                       files in ParaView as one time series\n"
+         << "  --cuts DEG,...       under mpirun: the angles, one fewer than the ranks, where\n"
+         << "                       the annulus is cut into the ranks' sectors (default: equal\n"
+         << "                       sectors); a sector narrower than a zone's rows leaves it\n"
+         << "                       empty on that rank\n"
          << "  --profile            print the scope tracer's report at the end\n"
          << "  --help               print this text\n";
     return text.str();

@@ -19,6 +19,7 @@ struct DemoOptions {
     int steps = 3;                          ///< time steps of the sliding rotor
     std::optional<std::uint64_t> memoryLimit;  ///< bytes; set: memory limiting on
     std::optional<std::string> vtkDirectory;   ///< set: write VTK legacy files there
+    std::vector<double> cuts;               ///< degrees where the annulus is cut between ranks; empty: equal sectors
     bool profile = false;                   ///< print the scope tracer's report
     bool help = false;                      ///< print the usage text and stop
 };

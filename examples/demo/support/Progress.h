@@ -19,9 +19,12 @@ class Progress {
 public:
     Progress(std::string task, std::uint64_t total) : task_(std::move(task)), total_(total) {}
 
+    /// Off on all but one rank of a parallel run, so that one rank reports.
+    static inline bool shown = true;
+
     /// Records `amount` more units of work done.
     void advance(std::uint64_t amount) {
-        if (total_ == 0) return;
+        if (total_ == 0 || !shown) return;
         done_ += amount;
         const std::uint64_t tenth = done_ * 10 / total_;
         if (tenth <= printed_ || tenth > 10) return;

@@ -25,7 +25,7 @@ void describeMesh(const RotorStatorMesh& mesh, double meshSeconds, double variab
     const AnnularBlock& r = mesh.rotorBlock();
     const AnnularBlock& s = mesh.statorBlock();
     std::uint64_t faces = 0;
-    for (const Zone* zone : mesh.zones(ZoneRole::FaceZone)) faces += zone->size();
+    for (const Zone* zone : mesh.zones(ZoneRole::FaceZone)) faces += zone->geometry.count();
     std::cout << "  annular passage, hub radius " << r.rHub << " m, tip radius " << r.rTip << " m, axis z\n"
               << "  rotor  " << r.nr << " x " << r.nTheta << " x " << r.nz << " cells (radial x round x axial), z "
               << r.zBegin << " to " << r.zEnd << " m\n"
@@ -38,6 +38,15 @@ void describeMesh(const RotorStatorMesh& mesh, double meshSeconds, double variab
               << "  host variables: velocity (real), velocity-h1 (complex, HarmonicIndex 1), rotor-wake (given in"
                  " the rotor frame), wall-shear (rotor walls); written in "
               << duration(variableSeconds) << '\n';
+    const Partition& partition = mesh.partition();
+    if (partition.ranks > 1) {
+        const Zone& rotorCells = *mesh.zones(ZoneRole::CellZone).front();
+        const Zone& statorCells = *mesh.zones(ZoneRole::CellZone).back();
+        std::cout << "  split over " << partition.ranks << " ranks, each an angular sector of every zone; rank "
+                  << partition.rank << " holds rotor rows [" << rotorCells.rows.begin << ", " << rotorCells.rows.end
+                  << ") and stator rows [" << statorCells.rows.begin << ", " << statorCells.rows.end
+                  << "); the tables are its part, the checks and the digest cover every rank\n";
+    }
 }
 
 void describeDeclarations(const RotorStatorMesh& mesh, const std::vector<Variant>& declared, double seconds) {

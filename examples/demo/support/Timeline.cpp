@@ -48,6 +48,28 @@ void Timeline::print(std::ostream& os) {
        << "  wall time since the program started\n";
 }
 
+std::vector<double> Timeline::seconds() {
+    enter(phases_[current_].name);  // count the time up to now
+    std::vector<double> seconds;
+    for (const Phase& p : phases_) seconds.push_back(p.seconds);
+    seconds.push_back(secondsBetween(start_, since_));
+    return seconds;
+}
+
+void Timeline::print(std::ostream& os, const std::vector<double>& slowest, const std::vector<double>& mean) const {
+    const double total = slowest.back();
+    std::size_t width = 5;
+    for (const Phase& p : phases_) width = std::max(width, p.name.size());
+    os << "  " << std::left << std::setw(int(width)) << "" << std::right << std::setw(14) << "slowest rank"
+       << std::setw(10) << "mean" << '\n';
+    for (std::size_t i = 0; i < phases_.size(); ++i)
+        os << "  " << std::left << std::setw(int(width)) << phases_[i].name << std::right << std::setw(14)
+           << duration(slowest[i]) << std::setw(10) << duration(mean[i]) << std::setw(6)
+           << fixed(total > 0.0 ? 100.0 * slowest[i] / total : 0.0, 0) << " %\n";
+    os << "  " << std::left << std::setw(int(width)) << "total" << std::right << std::setw(14) << duration(total)
+       << std::setw(10) << duration(mean.back()) << "  wall time since the program started\n";
+}
+
 std::string duration(double seconds) {
     if (seconds < 1.0) return fixed(seconds * 1e3, seconds < 0.01 ? 2 : 0) + " ms";
     return fixed(seconds, 2) + " s";

@@ -25,6 +25,12 @@ public:
     /// wall time since the clock started. The time up to this call is
     /// counted in the phase under way.
     void print(std::ostream& os);
+    /// The seconds of every phase up to now, in the order first entered,
+    /// and last the total.
+    std::vector<double> seconds();
+    /// The phases as print() shows them, with two times for each: the
+    /// slowest of several runs and their mean, as seconds() gives them.
+    void print(std::ostream& os, const std::vector<double>& slowest, const std::vector<double>& mean) const;
 
 private:
     struct Phase {

@@ -75,11 +75,12 @@ VariantErrors check(const Variant& variant, const FrameSet& frames, double rotor
 
     VariantErrors errors{0.0, 0.0, motion ? 0.0 : -1.0};
     const int rowsPerSector = std::max(1, geometry.block.nTheta / 16);
+    const Sector held = variant.zone->held();
     std::vector<Vec3> atZero(motion ? std::size_t(rowsPerSector * geometry.perRow()) : 0);
-    for (int begin = 0; begin < geometry.block.nTheta; begin += rowsPerSector) {
-        const Sector rows{begin, std::min(begin + rowsPerSector, geometry.block.nTheta)};
-        const std::uint64_t first = std::uint64_t(rows.begin) * geometry.perRow();
-        const std::uint64_t end = std::uint64_t(rows.end) * geometry.perRow();
+    for (int begin = held.begin; begin < held.end; begin += rowsPerSector) {
+        const Sector rows{begin, std::min(begin + rowsPerSector, held.end)};
+        const std::uint64_t first = std::uint64_t(rows.begin - held.begin) * geometry.perRow();
+        const std::uint64_t end = std::uint64_t(rows.end - held.begin) * geometry.perRow();
         if (motion) geometry.fill(*variant.geometric, 0.0, rows, atZero.data());
         for (std::uint64_t i = first; i < end; ++i) {
             const E expected = variant.fromFrame ? mapParts(source->data[i], toGlobal) : mapParts(source->data[i], toFrame);

@@ -5,6 +5,7 @@
 #include "HostVariables.h"
 #include "support/Progress.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -117,6 +118,16 @@ struct ZoneData {
     }
 
     std::uint64_t tuples(const Field& field) const { return field.onCells ? cells.size() : nodes.size(); }
+
+    // The corners of the cell held at `c`, as indices into the nodes held:
+    // these start at the node zone's first row and wrap round the annulus
+    // only in a zone that holds all of it (a part holds a halo row instead).
+    std::array<std::uint64_t, 8> cellNodes(std::uint64_t c) const {
+        const std::uint64_t perRow = nodes.geometry.perRow(), rows = std::uint64_t(nodes.geometry.block.nTheta);
+        std::array<std::uint64_t, 8> corners = cells.geometry.block.cellNodes(cells.globalIndex(c));
+        for (std::uint64_t& n : corners) n = ((n / perRow + rows - std::uint64_t(nodes.rows.begin)) % rows) * perRow + n % perRow;
+        return corners;
+    }
 };
 
 // Elements one file of the zone holds (points, cells, fields), for the
@@ -151,7 +162,7 @@ void writeLegacy(const ZoneData& zone, const std::string& file, const std::strin
     vtk.text("\nCELLS " + std::to_string(nCells) + " " + std::to_string(nCells * 9) + "\n");
     for (std::uint64_t c = 0; c < nCells; ++c) {
         vtk.put(std::int32_t(8));
-        for (std::uint64_t n : zone.cells.geometry.block.cellNodes(c)) vtk.put(std::int32_t(n));
+        for (std::uint64_t n : zone.cellNodes(c)) vtk.put(std::int32_t(n));
     }
     vtk.text("\nCELL_TYPES " + std::to_string(nCells) + "\n");
     for (std::uint64_t c = 0; c < nCells; ++c) vtk.put(std::int32_t(hexahedron));
@@ -211,7 +222,7 @@ void writeXml(const ZoneData& zone, const std::string& file, const std::string& 
     putVectors(vtu, nPoints, [&](std::uint64_t i) { return zone.points->data[i]; });
     vtu.put(std::uint64_t(nCells * 64));
     for (std::uint64_t c = 0; c < nCells; ++c)
-        for (std::uint64_t n : zone.cells.geometry.block.cellNodes(c)) vtu.put(std::int64_t(n));
+        for (std::uint64_t n : zone.cellNodes(c)) vtu.put(std::int64_t(n));
     vtu.put(std::uint64_t(nCells * 8));
     for (std::uint64_t c = 1; c <= nCells; ++c) vtu.put(std::int64_t(8 * c));
     vtu.put(std::uint64_t(nCells));
@@ -252,29 +263,43 @@ void VtkSeries::write(int step, double rotorAngle) {
         work += 2 * frames.size() * elementsOfFile(*cells, mesh_.zone(cells->solverNodeZone));
     Progress progress("VTK step " + std::to_string(step), work);
 
-    int part = 0;
+    // Split over ranks, each rank writes its own part of every file, named
+    // after the rank; the collection names every rank's part, as a part of
+    // its own.
+    const Partition& partition = mesh_.partition();
+    auto fileName = [&](const Zone& cells, const std::string& frame, int rank) {
+        const std::string name = cells.name + "-" + frame + "-" + stepText.str();
+        return partition.ranks == 1 ? name : name + "-rank" + std::to_string(rank);
+    };
+    int zoneNumber = 0;
     for (const Zone* cells : mesh_.zones(ZoneRole::CellZone)) {
         for (const auto& [frame, suffix] : frames) {
             // One zone and frame at a time, so that under a memory limit the
             // handles hold no more than one file's arrays.
             const ZoneData zone(*cells, mesh_.zone(cells->solverNodeZone), suffix);
-            const std::string name = cells->name + "-" + frame + "-" + stepText.str();
-            const std::string title = "geomutil-demo " + cells->name + " cells in the " + frame + " frame, step " +
-                                      std::to_string(step) + ", rotor at " + angleText.str() + " deg";
+            const std::string name = fileName(*cells, frame, partition.rank);
+            std::string title = "geomutil-demo " + cells->name + " cells in the " + frame + " frame, step " +
+                                std::to_string(step) + ", rotor at " + angleText.str() + " deg";
+            if (partition.ranks > 1)
+                title += ", rank " + std::to_string(partition.rank) + " of " + std::to_string(partition.ranks);
             writeLegacy(zone, (std::filesystem::path(directory_) / (name + ".vtk")).string(), title, progress);
             writeXml(zone, (std::filesystem::path(directory_) / (name + ".vtu")).string(), title, progress);
-            written_.push_back({degrees, frame, part, name + ".vtu"});
+            for (int rank = 0; rank < partition.ranks; ++rank)
+                written_.push_back({degrees, frame, zoneNumber * partition.ranks + rank, fileName(*cells, frame, rank) + ".vtu"});
         }
-        ++part;
+        ++zoneNumber;
     }
-    writeCollection();
+    if (partition.rank == 0) writeCollection();
 }
 
 void VtkSeries::writeCollection() const {
     std::ofstream out(collectionPath());
     out << "<?xml version=\"1.0\"?>\n"
         << "<!-- geomutil-demo: the cell zones (part 0 rotor, 1 stator) in the global and the rotor frame;"
-           " timestep is the rotor angle in degrees -->\n"
+           " timestep is the rotor angle in degrees -->\n";
+    if (mesh_.partition().ranks > 1)
+        out << "<!-- split over " << mesh_.partition().ranks << " ranks: part = zone x ranks + rank -->\n";
+    out
         << "<VTKFile type=\"Collection\" version=\"0.1\">\n"
         << "  <Collection>\n";
     for (const DataSet& d : written_)

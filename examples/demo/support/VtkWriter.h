@@ -16,6 +16,11 @@
 // the second format. The collection is rewritten after every step, so it
 // always names exactly the files written so far.
 //
+// Split over ranks, every rank writes its own part of each file, named with
+// "-rank<r>" at the end, and rank 0 writes the collection, which names every
+// rank's part as a part of its own (zone x ranks + rank); ParaView shows the
+// parts together. A rank that holds no cell of a zone writes an empty part.
+//
 // Files are binary (legacy big-endian, as that format requires; XML raw
 // appended data in the machine's order), so that meshes of millions of cells
 // stay quick to write and read.
