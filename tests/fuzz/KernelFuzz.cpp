@@ -135,8 +135,13 @@ std::optional<std::vector<double>> expected(const Database& db, const std::strin
     }
     // One the host wrote after its recipe was stored is served as written
     // until something it was once computed from changes: not followed.
+    // Nor is a name that is a link to another array: that array then has
+    // two recipes, its own and the one beside the link, and no one answer.
     if (array != nullptr) {
-        const auto written = recipeWritten().find(keyOf(db, dir + "/" + name));
+        const std::string key = keyOf(db, dir + "/" + name);
+        Database::GenericData* own = db.locate(dir + "/" + name, false);
+        if (own == nullptr || own->asLink() != nullptr) return std::nullopt;
+        const auto written = recipeWritten().find(key);
         if (written == recipeWritten().end() || written->second != item) return std::nullopt;
     }
     const std::string key = dir + "/" + name;
