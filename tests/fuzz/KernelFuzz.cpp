@@ -371,9 +371,11 @@ struct Program {
             const std::string dir = in.ConsumeBool() ? traced(zone(in)) : path(in);
             const std::string name = in.ConsumeBool() ? arrayNames[in.ConsumeIntegralInRange<int>(0, 2)] : component(in);
             std::uint64_t n = in.ConsumeBool() ? in.ConsumeIntegral<std::uint64_t>() : in.ConsumeIntegralInRange<std::uint64_t>(0, 3);
-            // Any count for an array that is there (it is only compared);
-            // a small one where the read may create it.
-            if (!db.exists(dir + "/" + name)) n = 1 + n % 3;
+            // Any count for an array that is there and stays (it is only
+            // compared); a small one where the read may create it: under
+            // AddressSanitizer a throwing operator new that cannot be served
+            // ends the process instead of throwing std::bad_alloc.
+            if (!Database().exists(dir + "/" + name) || MemoryManagement::_enableMemoryLimit) n = 1 + n % 3;
             Handle h = getComputedArray<Real>(dir, name, n, in.ConsumeBool());
             if (held.size() < 2 && in.ConsumeBool()) held.push_back(std::move(h));
             return;
