@@ -65,9 +65,17 @@ void fuzzRecipe(const std::string& dir, const std::string& name) {
     const Handle source = getComputedArray<Real>(dir, next(name), target->size(), false);
     for (std::uint64_t i = 0; i < target->size(); ++i) (*target)[i] = Real(mapped((*source)[i][0]), 0.0, 0.0);
     target.item->touch();
+    // Computed through a name that is a link, the array has two recipes (its
+    // own and the one beside the link) and no one right value: not held to
+    // either.
     Database::Directory* d = db.findDir(dir);
     std::string n = name;
-    if (db.findData(d, n, true) == target.item && d != nullptr) recipeWritten()[d->path() + n] = target.item;
+    const bool throughLink = d != nullptr && d->entry(n) != nullptr && d->entry(n)->asLink() != nullptr;
+    if (db.findData(d, n, true) != target.item || d == nullptr) return;
+    if (throughLink)
+        recipeWritten().erase(d->path() + n);
+    else
+        recipeWritten()[d->path() + n] = target.item;
 }
 
 // KERNEL_FUZZ_TRACE set: every op and path on standard error, to read a
