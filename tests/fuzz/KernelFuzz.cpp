@@ -249,14 +249,14 @@ struct Program {
     bool removedSomething = false;  // by the step just run
 
     // Host arrays a read may legitimately compute into and so fail and purge:
-    // those a link with a recipe beside it names.
+    // those a link names (a recipe beside the link, stored now or later,
+    // computes into them).
     std::set<std::string> exposed() const {
         std::set<std::string> out;
         for (const std::string& link : links) {
             Database::GenericData* item = db.locate(link, false);
             if (item == nullptr || item->asLink() == nullptr) continue;
-            const std::string target = keyOf(db, link);
-            if (hostArrays.count(target) && hasRecipe(db, link)) out.insert(target);
+            if (const std::string target = keyOf(db, link); hostArrays.count(target)) out.insert(target);
         }
         return out;
     }
@@ -265,11 +265,15 @@ struct Program {
     // something; a recipe stored beside one makes it a computed array.
     void checkHostArrays(const char* after, const std::set<std::string>& exposedBefore) {
         for (auto it = hostArrays.begin(); it != hostArrays.end();) {
+            if (hasRecipe(db, *it)) {  // the host made it a computed array
+                it = hostArrays.erase(it);
+                continue;
+            }
             Database::GenericData* item = db.locate(*it, false);
             const bool there = item != nullptr && item->asGenericArray() != nullptr;
             if (!there && !removedSomething && !exposedBefore.count(*it))
                 fail(std::string("after ") + after + ": the host's array " + *it + " left the store");
-            it = !there || hasRecipe(db, *it) ? hostArrays.erase(it) : std::next(it);
+            it = there ? std::next(it) : hostArrays.erase(it);
         }
     }
 
@@ -320,7 +324,7 @@ struct Program {
         case 3: {
             const std::string dir = in.ConsumeBool() ? traced(zone(in)) : path(in);
             db.makeDirAndParents(dir + "/recipe");
-            db.get<RecipeFunction>(dir + "/recipe/" + arrayNames[in.ConsumeIntegralInRange<int>(0, 2)]) =
+            db.get<RecipeFunction>(dir + "/recipe/" + traced(arrayNames[in.ConsumeIntegralInRange<int>(0, 2)])) =
                 &fuzzRecipe;
             return;
         }
@@ -377,7 +381,8 @@ struct Program {
         case 10:
         case 11: {
             const std::string dir = in.ConsumeBool() ? traced(zone(in)) : path(in);
-            const std::string name = in.ConsumeBool() ? arrayNames[in.ConsumeIntegralInRange<int>(0, 2)] : component(in);
+            const std::string name =
+                in.ConsumeBool() ? traced(arrayNames[in.ConsumeIntegralInRange<int>(0, 2)]) : component(in);
             std::uint64_t n = in.ConsumeBool() ? in.ConsumeIntegral<std::uint64_t>() : in.ConsumeIntegralInRange<std::uint64_t>(0, 3);
             // Any count for an array that is there and stays (it is only
             // compared); a small one where the read may create it: under
@@ -441,9 +446,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } catch (const std::length_error&) {
         }
         checkStore(op);
-        program.checkHostArrays(op, exposed);
+        // The freshness check reads too: what the step exposed counts as well.
+        std::set<std::string> exposedAfter = program.exposed();
+        exposedAfter.insert(exposed.begin(), exposed.end());
         checkFreshness(op, program.in.ConsumeIntegralInRange<int>(0, 4), program.links);
         checkStore(op);
+        program.checkHostArrays(op, exposedAfter);
     }
     return 0;
 }
