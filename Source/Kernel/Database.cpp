@@ -8,9 +8,9 @@
 #include <array>
 #include <atomic>
 #include <memory>
-#include <mutex>
 #include <ostream>
 #include <string_view>
+#include <thread>
 #include <unordered_set>
 #include <vector>
 
@@ -23,7 +23,10 @@ namespace {
 // Made on first use; threads that only read may make their first handles
 // at once, so the pointer is published with release and read with acquire.
 std::atomic<Database::Directory*> s_root{nullptr};
-std::mutex s_rootCreation;
+// Taken while the root is made, once per store: a spin lock, since a
+// std::mutex is not constant-initialised on every platform (MinGW's is not)
+// and the library runs no initialisers when it loads.
+std::atomic<bool> s_rootCreation{false};
 
 // Gives the store back when the library is finalised, so that leak checkers
 // see every item freed. A finalisation function rather than a static object:
@@ -55,7 +58,12 @@ std::string_view namePart(std::string_view path) noexcept {
 
 Database::Directory* Database::root() {
     if (Directory* existing = s_root.load(std::memory_order_acquire)) return existing;
-    const std::lock_guard lock(s_rootCreation);
+    struct CreationLock {
+        CreationLock() noexcept {
+            while (s_rootCreation.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
+        }
+        ~CreationLock() { s_rootCreation.store(false, std::memory_order_release); }
+    } lock;
     if (Directory* existing = s_root.load(std::memory_order_relaxed)) return existing;
     auto dir = std::make_unique<Directory>();
     dir->_path = "/";

@@ -1,8 +1,9 @@
 // Type-name texts: how an item's class is recognised (never by RTTI).
 //
-// TypeName<T>::name() is built once, on first use (function-local statics
-// are safe against concurrent first use), and stays valid for the life of
-// the process. Fixed texts: "size_t", "int", "string", "string const&",
+// TypeName<T>::name() stays valid for the life of the process. The fixed
+// texts are literals, so naming a stored value allocates nothing whichever
+// library asks; the others are built once, on first use (function-local
+// statics are safe against concurrent first use). Fixed texts: "size_t", "int", "string", "string const&",
 // "void(*)(string const&, string const&)", "vector<string>" and
 // "Array<" + name of E + ">" for an element container; any other type (the
 // element types Vector<double,3> and Vector<std::complex<double>,3> among
@@ -50,28 +51,18 @@ struct TypeName<std::string> {
 
 template <>
 struct TypeName<const std::string&> {
-    static const char* name() {
-        static const std::string text = std::string(TypeName<std::string>::name()) + " const&";
-        return text.c_str();
-    }
+    static const char* name() { return "string const&"; }
 };
 
 /// Recipe and init functions.
 template <>
 struct TypeName<void (*)(const std::string&, const std::string&)> {
-    static const char* name() {
-        static const std::string text = std::string("void") + "(*)(" + TypeName<const std::string&>::name() + ", " +
-                                        TypeName<const std::string&>::name() + ")";
-        return text.c_str();
-    }
+    static const char* name() { return "void(*)(string const&, string const&)"; }
 };
 
 template <>
 struct TypeName<std::vector<std::string>> {
-    static const char* name() {
-        static const std::string text = std::string("vector") + "<" + TypeName<std::string>::name() + ">";
-        return text.c_str();
-    }
+    static const char* name() { return "vector<string>"; }
 };
 
 /// Element containers: "Array<" + name of E + ">".
