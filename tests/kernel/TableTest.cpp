@@ -10,6 +10,12 @@ namespace {
 using kernel::internal::TableCore;
 using Table = Database::Table<Database::GenericData>;
 
+// A table frees nothing when destroyed (the process-wide one must stay usable
+// in every static destructor); a test's own is cleared on every way out.
+struct LocalTable : Table {
+    ~LocalTable() { clear(); }
+};
+
 TEST(TableHash, SignedBytesTimesThirtyOne) {
     EXPECT_EQ(TableCore::hash("abc"), 97u * 31u * 31u + 98u * 31u + 99u);
     // The byte 0xE9 counts as -23.
@@ -85,7 +91,7 @@ TEST(Table, TellsApartKeysWithTheSameHash) {
             a.replace(i, 2, "Aa");
             b.replace(i, 2, "BB");
             ASSERT_EQ(TableCore::hash(a), TableCore::hash(b));
-            Table t;
+            LocalTable t;
             Database::Data<int> itemA, itemB;
             ASSERT_TRUE(t.insert(a, &itemA));
             EXPECT_EQ(t.find(b), nullptr) << b;
