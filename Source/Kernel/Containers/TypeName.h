@@ -35,21 +35,28 @@ struct TypeName {
 /// Unsigned 64-bit counts, such as a zone's "size".
 template <>
 struct TypeName<std::uint64_t> {
+    /// "size_t".
     static const char* name() { return "size_t"; }
 };
 
+/// 32-bit signed integers, such as "HarmonicIndex".
 template <>
 struct TypeName<int> {
+    /// "int".
     static const char* name() { return "int"; }
 };
 
+/// Byte strings, such as the catalogue's texts.
 template <>
 struct TypeName<std::string> {
+    /// "string".
     static const char* name() { return "string"; }
 };
 
+/// The argument type of recipe functions; a part of their name.
 template <>
 struct TypeName<const std::string&> {
+    /// "string const&".
     static const char* name() {
         static const std::string text = std::string(TypeName<std::string>::name()) + " const&";
         return text.c_str();
@@ -59,6 +66,7 @@ struct TypeName<const std::string&> {
 /// Recipe and init functions.
 template <>
 struct TypeName<void (*)(const std::string&, const std::string&)> {
+    /// "void(*)(string const&, string const&)".
     static const char* name() {
         static const std::string text = std::string("void") + "(*)(" + TypeName<const std::string&>::name() + ", " +
                                         TypeName<const std::string&>::name() + ")";
@@ -66,8 +74,10 @@ struct TypeName<void (*)(const std::string&, const std::string&)> {
     }
 };
 
+/// Lists of names, such as "/face-zones".
 template <>
 struct TypeName<std::vector<std::string>> {
+    /// "vector<string>".
     static const char* name() {
         static const std::string text = std::string("vector") + "<" + TypeName<std::string>::name() + ">";
         return text.c_str();
@@ -77,6 +87,7 @@ struct TypeName<std::vector<std::string>> {
 /// Element containers: "Array<" + name of E + ">".
 template <class E>
 struct TypeName<Array<E, DataArray<E>>> {
+    /// "Array<" + TypeName<E>::name() + ">".
     static const char* name() {
         static const std::string text = std::string("Array") + "<" + TypeName<E>::name() + ">";
         return text.c_str();
