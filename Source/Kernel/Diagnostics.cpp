@@ -1,9 +1,12 @@
 // Stack traces and demangling. The platform code lives here alone.
 #include <Kernel/Diagnostics.h>
+#include <Kernel/internal/StackTraceText.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #if defined(__GNUG__)
 #  include <cxxabi.h>
@@ -22,16 +25,6 @@ std::string demangle(const char* mangled) {
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> text(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
     return status == 0 && text ? std::string(text.get()) : std::string();
-}
-#endif
-
-#if defined(KERNEL_HAVE_EXECINFO)
-// Whether a stack line is this file's own or an exception constructor's.
-bool isOwnFrame(const std::string& line) {
-    for (const char* own : {"StackTrace::print", "Database::Exception::Exception(", "Database::NotFound::NotFound(",
-                            "Database::WrongType::WrongType(", "Database::LengthError::LengthError("})
-        if (line.find(own) != std::string::npos) return true;
-    return false;
 }
 #endif
 
@@ -59,28 +52,26 @@ std::string StackTrace::print() {
     const int count = backtrace(frames, maxFrames);
     std::unique_ptr<char*, void (*)(void*)> symbols(backtrace_symbols(frames, count), std::free);
     if (!symbols) return {};
-    std::string text = "\nStack trace:";
-    int shown = 0;
-    bool leading = true;
+    std::vector<kernel::internal::StackFrame> captured;
     for (int i = 0; i < count; ++i) {
-        std::string line = symbols.get()[i];
-        // glibc writes "module(mangled+0x1f) [0x...]": show the function readably.
+        // glibc writes "module(mangled+0x1f) [0x...]": keep the module's file
+        // name and the function, readably.
+        const std::string line = symbols.get()[i];
         const std::size_t open = line.find('(');
         const std::size_t plus = line.find('+', open);
+        kernel::internal::StackFrame frame;
+        const std::string module = line.substr(0, open);
+        const std::size_t slash = module.find_last_of('/');
+        frame.module = slash == std::string::npos ? module : module.substr(slash + 1);
         if (open != std::string::npos && plus != std::string::npos && plus > open + 1) {
+            frame.function = line.substr(open + 1, plus - open - 1);
 #  if defined(KERNEL_HAVE_CXXABI)
-            const std::string mangled = line.substr(open + 1, plus - open - 1);
-            if (std::string name = demangle(mangled.c_str()); !name.empty())
-                line = line.substr(0, open + 1) + name + line.substr(plus);
+            if (std::string name = demangle(frame.function.c_str()); !name.empty()) frame.function = name;
 #  endif
         }
-        // The trace starts where the caller is: this function and the
-        // constructors of the database's exceptions are left out.
-        if (leading && isOwnFrame(line)) continue;
-        leading = false;
-        text += "\n  #" + std::to_string(shown++) + ' ' + line;
+        captured.push_back(std::move(frame));
     }
-    return text;
+    return kernel::internal::stackTraceText(captured);
 #else
     return {};
 #endif
