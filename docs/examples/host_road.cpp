@@ -90,6 +90,10 @@ int main() try {
     const Vec3& p = (*centroids)[0];
     std::printf("after half a turn:             (%.3f, %.3f, %.3f)\n", p[0], p[1], p[2]);
     return std::abs(p[0] + 1.0) < 1e-12 && std::abs(p[1]) < 1e-12 ? 0 : 1;
+} catch (const geomutil::FrameNotRegistered& e) {
+    // The registry's text names no frame; this kind says which, and the fix.
+    std::fprintf(stderr, "host_road: %s\n", e.advice().c_str());
+    return 1;
 } catch (const std::exception& e) {
     std::fprintf(stderr, "host_road: %s\n", e.what());
     return 1;
