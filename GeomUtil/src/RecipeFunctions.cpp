@@ -67,8 +67,9 @@ void computeFrameArray(const std::string& zone, const std::string& name) {
 
     // Declared source first, so the target's reference is given back first.
     const ArrayHandle<Elements> from = getComputedArray<E>(zone, source, n, false);
-    // By its full path, so that a count mismatch names the zone as well.
-    const ArrayHandle<Elements> to = zoneHandle.find<Elements>(zone + "/" + name, n, false);
+    // By its full key (the zone's directory, however the zone was spelt, then
+    // the name), so that a count mismatch names the zone as well.
+    const ArrayHandle<Elements> to = zoneHandle.find<Elements>(zoneHandle.cwd() + name, n, false);
 
     if constexpr (positions) {
         transformPositions(transform, from->data, to->data, n);
