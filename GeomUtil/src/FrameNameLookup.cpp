@@ -9,11 +9,6 @@
 
 namespace geomutil::internal {
 
-namespace {
-// The lookup error's own text, not the standard library's.
-constexpr const char* kInvalidKey = "invalid map<K, T> key";
-}  // namespace
-
 ResolvedName resolveAlias(const AliasTable& aliases, const std::string& name) {
     // A chain without a loop visits each alias at most once, so more hops
     // than there are aliases prove a loop; only then pay for a visited set.
@@ -31,11 +26,11 @@ ResolvedName resolveAlias(const AliasTable& aliases, const std::string& name) {
 }
 
 void throwInvalidKey() {
-    throw std::out_of_range(kInvalidKey);
+    throw std::out_of_range(invalidKeyText);
 }
 
 void reportMissingKey(const std::string& name) {
-    runtime::standardError() << "Out of Range error for key " << name << ". " << kInvalidKey << std::endl;
+    runtime::standardError() << "Out of Range error for key " << name << ". " << invalidKeyText << std::endl;
     throwInvalidKey();
 }
 

@@ -21,6 +21,9 @@ struct ResolvedName {
 /// Follows aliases from name to the end of their chain; always terminates.
 ResolvedName resolveAlias(const AliasTable& aliases, const std::string& name);
 
+/// The lookup error's own text, not the standard library's.
+inline constexpr const char* invalidKeyText = "invalid map<K, T> key";
+
 /// Throws std::out_of_range("invalid map<K, T> key").
 [[noreturn]] void throwInvalidKey();
 

@@ -6,6 +6,7 @@
 #include "FrameVariableMetadata.h"
 #include "GlobalFrameName.h"
 
+#include <GeomUtil/FrameErrors.h>
 #include <GeomUtil/ReferenceFrameDB.h>
 #include <GeomUtil/Transform.h>
 #include <GeomUtil/Vector.h>
@@ -13,14 +14,35 @@
 #include <Kernel/Containers/Lookup.h>
 #include <Kernel/Database.h>
 
+#include <algorithm>
 #include <complex>
 #include <cstdint>
+#include <stdexcept>
 
 namespace geomutil::internal {
 namespace {
 
 using RealVector = Vector<double, 3>;
 using ComplexVector = Vector<std::complex<double>, 3>;
+
+// The transform between `frame` and "GlobalReferenceFrame" that the variant
+// `name` of `zone` is computed with. The frame first maps into the frame,
+// "GlobalReferenceFrame" first maps back: the two rotations are each other's
+// inverse. Only positions ask for the offset between the frames' origins.
+// The registry's error names no frame, so it leaves here as the kind that
+// does, with the same std::out_of_range text.
+template <bool positions, Direction direction>
+Transform<double> frameTransform(ReferenceFrameDB<double>& frames, const std::string& frame, const std::string& zone,
+                                 const std::string& name) {
+    try {
+        return direction == Direction::toFrame ? frames.getVectorTransform(frame, globalFrameName, positions)
+                                               : frames.getVectorTransform(globalFrameName, frame, false);
+    } catch (const std::out_of_range&) {
+        const std::vector<std::string> known = frames.keys();
+        const bool frameKnown = std::find(known.begin(), known.end(), frame) != known.end();
+        throw FrameNotRegistered(frameKnown ? std::string(globalFrameName) : frame, zone, name);
+    }
+}
 
 template <class E, bool positions, Direction direction>
 void computeFrameArray(const std::string& zone, const std::string& name) {
@@ -35,12 +57,7 @@ void computeFrameArray(const std::string& zone, const std::string& name) {
         frame = catalogue.find<std::string>(name + "/ReferenceFrame");
     }
 
-    // The frame first maps into the frame, "GlobalReferenceFrame" first maps
-    // back: the two rotations are each other's inverse. Only positions ask
-    // for the offset between the frames' origins.
-    const Transform<double> transform = direction == Direction::toFrame
-                                            ? frames->getVectorTransform(frame, globalFrameName, positions)
-                                            : frames->getVectorTransform(globalFrameName, frame, false);
+    const Transform<double> transform = frameTransform<positions, direction>(*frames, frame, zone, name);
 
     Database zoneHandle(zone);
     // Positions take their count from the zone (so a variant of the wrong
@@ -50,7 +67,9 @@ void computeFrameArray(const std::string& zone, const std::string& name) {
 
     // Declared source first, so the target's reference is given back first.
     const ArrayHandle<Elements> from = getComputedArray<E>(zone, source, n, false);
-    const ArrayHandle<Elements> to = zoneHandle.find<Elements>(name, n, false);
+    // By its full key (the zone's directory, however the zone was spelt, then
+    // the name), so that a count mismatch names the zone as well.
+    const ArrayHandle<Elements> to = zoneHandle.find<Elements>(zoneHandle.cwd() + name, n, false);
 
     if constexpr (positions) {
         transformPositions(transform, from->data, to->data, n);

@@ -195,12 +195,16 @@ Database::Directory* walkDir(Database::Directory* start, std::string_view path, 
 
 // ---- Handles --------------------------------------------------------------
 
+// Lookups never create directories, so a host that meets a missing one is
+// told which call does.
+constexpr const char* noSuchDirectory = " (no such directory; directories are made with makeDirAndParents)";
+
 Database::Database() : _cwd(rootDirectory()) { _cwd->increment(); }
 
 Database::Database(const std::string& path) : _cwd(nullptr) {
     LinkTrail trail;
     Directory* dir = walkDir(rootDirectory(), path, trail);
-    if (dir == nullptr) throw NotFound("/", "directory: " + path);
+    if (dir == nullptr) throw NotFound("/", "directory: " + path + noSuchDirectory);
     dir->increment();
     _cwd = dir;
 }
@@ -223,7 +227,7 @@ void Database::changeDir(const std::string& path) {
     if (dir == nullptr) {
         if (GenericData* item = locate(path, true))
             throw WrongType(cwd(), "changeDir: " + path + ", found: " + item->typeName());
-        throw NotFound(cwd(), "changeDir: " + path);
+        throw NotFound(cwd(), "changeDir: " + path + noSuchDirectory);
     }
     dir->increment();
     std::exchange(_cwd, dir)->decrement();

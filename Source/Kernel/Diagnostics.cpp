@@ -1,5 +1,6 @@
 // Stack traces and demangling. The platform code lives here alone.
 #include <Kernel/Diagnostics.h>
+#include <Kernel/internal/StackTraceText.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -33,16 +34,6 @@ std::string demangle(const char* mangled) {
 }
 #endif
 
-#if defined(KERNEL_HAVE_EXECINFO) || defined(KERNEL_HAVE_WIN64_STACK)
-// Whether a stack line is this file's own or an exception constructor's.
-bool isOwnFrame(const std::string& line) {
-    for (const char* own : {"StackTrace::print", "Database::Exception::Exception(", "Database::NotFound::NotFound(",
-                            "Database::WrongType::WrongType(", "Database::LengthError::LengthError("})
-        if (line.find(own) != std::string::npos) return true;
-    return false;
-}
-#endif
-
 #if defined(KERNEL_HAVE_WIN64_STACK)
 // The exported name of the function of `module` that begins at `rva`, or
 // null: a DLL's (or program's) own symbols are gone at run time, only its
@@ -65,12 +56,6 @@ const char* exportedName(HMODULE module, DWORD rva) {
     return nullptr;
 }
 
-std::string hex(std::uintptr_t value) {
-    char text[2 + 2 * sizeof value + 1];
-    std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(value));
-    return text;
-}
-
 // The loaded module whose image holds `address`, or null.
 HMODULE moduleOf(void* address) {
     HMODULE module = nullptr;
@@ -86,16 +71,18 @@ HMODULE moduleOf(void* address) {
     return at >= base && at < base + nt->OptionalHeader.SizeOfImage ? module : nullptr;
 }
 
-// "module+0xoffset", followed by " function+0xoffset" when the function
-// holding `address` is exported by `module`, the module that holds it.
-std::string describeFrame(void* address, HMODULE module) {
+// The frame at `address` of `module`: the module's file name, the offset in
+// it, and the function's name when `module` exports it.
+kernel::internal::StackFrame describeFrame(void* address, HMODULE module) {
     char path[MAX_PATH];
     const DWORD length = GetModuleFileNameA(module, path, MAX_PATH);
-    std::string name(path, length);
-    if (const std::size_t slash = name.find_last_of("\\/"); slash != std::string::npos) name.erase(0, slash + 1);
+    kernel::internal::StackFrame frame;
+    frame.module.assign(path, length);
+    if (const std::size_t slash = frame.module.find_last_of("\\/"); slash != std::string::npos)
+        frame.module.erase(0, slash + 1);
     const std::uintptr_t moduleBase = reinterpret_cast<std::uintptr_t>(module);
     const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(address);
-    std::string line = name + "+" + hex(at - moduleBase);
+    frame.offset = at - moduleBase;
     // The unwind table gives where the function holding the address begins;
     // a return address is looked up one byte back, inside the call, since a
     // call to a function that never returns may end its caller.
@@ -104,15 +91,14 @@ std::string describeFrame(void* address, HMODULE module) {
         function != nullptr && imageBase == moduleBase) {
         if (const char* symbol = exportedName(module, function->BeginAddress)) {
 #  if defined(KERNEL_HAVE_CXXABI)
-            std::string readable = demangle(symbol);
-            if (readable.empty()) readable = symbol;
+            frame.function = demangle(symbol);
+            if (frame.function.empty()) frame.function = symbol;
 #  else
-            std::string readable = symbol;
+            frame.function = symbol;
 #  endif
-            line += " " + readable + "+" + hex(at - moduleBase - function->BeginAddress);
         }
     }
-    return line;
+    return frame;
 }
 #endif
 
@@ -134,55 +120,47 @@ std::string TypeDemangle::operator()(const char* mangled) const {
 }
 
 std::string StackTrace::print() {
-    // One readable line per frame, innermost first.
-    std::vector<std::string> lines;
+    // The frames innermost first; the text is made the same way everywhere.
 #if defined(KERNEL_HAVE_EXECINFO)
     constexpr int maxFrames = 64;
     void* frames[maxFrames];
     const int count = backtrace(frames, maxFrames);
     std::unique_ptr<char*, void (*)(void*)> symbols(backtrace_symbols(frames, count), std::free);
     if (!symbols) return {};
+    std::vector<kernel::internal::StackFrame> captured;
     for (int i = 0; i < count; ++i) {
-        std::string line = symbols.get()[i];
-        // glibc writes "module(mangled+0x1f) [0x...]": show the function readably.
+        // glibc writes "module(mangled+0x1f) [0x...]": keep the module's file
+        // name and the function, readably.
+        const std::string line = symbols.get()[i];
         const std::size_t open = line.find('(');
         const std::size_t plus = line.find('+', open);
+        kernel::internal::StackFrame frame;
+        const std::string module = line.substr(0, open);
+        const std::size_t slash = module.find_last_of('/');
+        frame.module = slash == std::string::npos ? module : module.substr(slash + 1);
         if (open != std::string::npos && plus != std::string::npos && plus > open + 1) {
+            frame.function = line.substr(open + 1, plus - open - 1);
 #  if defined(KERNEL_HAVE_CXXABI)
-            const std::string mangled = line.substr(open + 1, plus - open - 1);
-            if (std::string name = demangle(mangled.c_str()); !name.empty())
-                line = line.substr(0, open + 1) + name + line.substr(plus);
+            if (std::string name = demangle(frame.function.c_str()); !name.empty()) frame.function = name;
 #  endif
         }
-        lines.push_back(std::move(line));
+        captured.push_back(std::move(frame));
     }
+    return kernel::internal::stackTraceText(captured);
 #elif defined(KERNEL_HAVE_WIN64_STACK)
     constexpr DWORD maxFrames = 62;  // the most CaptureStackBackTrace takes on older systems
     void* frames[maxFrames];
     const USHORT count = CaptureStackBackTrace(0, maxFrames, frames, nullptr);
+    std::vector<kernel::internal::StackFrame> captured;
     for (USHORT i = 0; i < count; ++i) {
         // The stack ends where a return address lies in no module (past the
         // thread's start some systems report leftovers).
         const HMODULE module = moduleOf(frames[i]);
         if (module == nullptr) break;
-        lines.push_back(describeFrame(frames[i], module));
+        captured.push_back(describeFrame(frames[i], module));
     }
+    return kernel::internal::stackTraceText(captured);
 #else
     return {};
-#endif
-#if defined(KERNEL_HAVE_EXECINFO) || defined(KERNEL_HAVE_WIN64_STACK)
-    // The trace starts where the caller is: this function, the constructors
-    // of the database's exceptions and anything called below them (such as a
-    // sanitizer's interceptor of the platform's stack walk) are left out.
-    std::size_t first = 0;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (isOwnFrame(lines[i]))
-            first = i + 1;
-        else if (first != 0)
-            break;
-    }
-    std::string text = "\nStack trace:";
-    for (std::size_t i = first; i < lines.size(); ++i) text += "\n  #" + std::to_string(i - first) + ' ' + lines[i];
-    return text;
 #endif
 }

@@ -8,6 +8,7 @@
 
 #include <string>
 
+/// The current call stack as text, for the database's exception messages.
 struct KERNEL_API StackTrace {
     /// Text of the current call stack, one demangled frame a line, each line
     /// starting with "\n" (so it can be appended to a message directly);
@@ -15,6 +16,7 @@ struct KERNEL_API StackTrace {
     static std::string print();
 };
 
+/// Readable type names from the platform's names, for TypeName.
 struct KERNEL_API TypeDemangle {
     /// A readable, stable name for the platform's type name `mangled`, such
     /// as "Vector<double, 3>" for the mangled name of Vector<double,3>;

@@ -16,6 +16,9 @@
 #include <string>
 #include <string_view>
 
+/// An item that holds other items by name, in byte order, keeping the first
+/// reference of each; see the file comment for attached and detached
+/// directories.
 class KERNEL_API Database::Directory final : public Database::GenericData {
 public:
     /// Entries by name, in byte order.

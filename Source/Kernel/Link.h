@@ -11,6 +11,7 @@
 
 #include <string>
 
+/// An item that names another item's path; lookups follow it to its target.
 class KERNEL_API Database::Link final : public Database::GenericData {
 public:
     /// A link naming `target`.

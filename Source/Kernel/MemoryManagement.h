@@ -1,14 +1,15 @@
-// Memory-limit settings of computed arrays.
-//
-// Hosts set these two values; getComputedArray reads them each time it
-// creates an array. Both are plain process-wide variables without locks:
-// change them only while no array is being evaluated.
+// Memory-limit settings of computed arrays (MemoryManagement).
 #pragma once
 
 #include <Kernel/Export.h>
 
 #include <cstdint>
 
+/// Memory-limit settings of computed arrays.
+///
+/// Hosts set these two values; getComputedArray reads them each time it
+/// creates an array. Both are plain process-wide variables without locks:
+/// change them only while no array is being evaluated.
 struct KERNEL_API MemoryManagement {
     /// Upper bound, in bytes, for the recipe-computed arrays held in the store
     /// (the bytes reported by their memory()) plus the elements of an array

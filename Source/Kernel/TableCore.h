@@ -43,11 +43,11 @@ inline constexpr std::uint64_t tablePowersOf31[9] = {1u,         31u,          9
 /// the same item removed and inserted again, or another item entered under
 /// the same key (even at the same address), gets a new generation.
 struct TableNode {
-    std::string key;
-    void* item;
-    TableNode* next;
-    std::uint64_t hash;
-    std::uint64_t generation;
+    std::string key;           ///< the item's absolute key
+    void* item;                ///< the item (a Database::GenericData*)
+    TableNode* next;           ///< next node of the chain, null at its end
+    std::uint64_t hash;        ///< hash of `key`
+    std::uint64_t generation;  ///< the table's generation when the entry was made
 };
 
 /// The untyped item table. Not for direct use: see Database::Table<V>.

@@ -1,15 +1,4 @@
-// The scope tracer and profiler.
-//
-// A TracerAndProfiler object spans a traced call. The tracer is off by
-// default, and then a traced scope costs one relaxed load of a flag. When a
-// host switches it on with enable(true), every scope adds one call and its
-// duration to the record of its function (name, file, line), and report()
-// prints the records by total time, largest first. A scope constructed with
-// `trace` true also writes an indented "enter" line and a "leave" line to
-// std::clog while the tracer is on.
-//
-// Records are shared process state guarded by a mutex; scopes may run on
-// any thread.
+// The scope tracer and profiler (kernel::tracer::TracerAndProfiler).
 #pragma once
 
 #include <Kernel/Export.h>
@@ -21,6 +10,18 @@
 
 namespace kernel::tracer {
 
+/// The scope tracer and profiler.
+///
+/// A TracerAndProfiler object spans a traced call. The tracer is off by
+/// default, and then a traced scope costs one relaxed load of a flag. When a
+/// host switches it on with enable(true), every scope adds one call and its
+/// duration to the record of its function (name, file, line), and report()
+/// prints the records by total time, largest first. A scope constructed with
+/// `trace` true also writes an indented "enter" line and a "leave" line to
+/// std::clog while the tracer is on.
+///
+/// Records are shared process state guarded by a mutex; scopes may run on
+/// any thread.
 class KERNEL_API TracerAndProfiler {
 public:
     /// Opens a scope of `function` in `file` at `line`; `text` is written

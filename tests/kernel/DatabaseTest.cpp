@@ -39,9 +39,11 @@ TEST_F(DatabaseStore, DirectoryKeysEndWithASlash) {
     EXPECT_EQ(Database("mesh/zone1/").cwd(), "/mesh/zone1/");
     EXPECT_EQ(Database("/mesh/z").cwd(), "/mesh/zone1/");  // through a link
     EXPECT_EQ(messageOf<Database::NotFound>([] { Database("/mesh/none"); }),
-              "Exception: NotFound: directory: /mesh/none at /");
+              "Exception: NotFound: directory: /mesh/none (no such directory; directories are made with "
+              "makeDirAndParents) at /");
     EXPECT_EQ(messageOf<Database::NotFound>([] { Database("/mesh/zone1/i"); }),
-              "Exception: NotFound: directory: /mesh/zone1/i at /");
+              "Exception: NotFound: directory: /mesh/zone1/i (no such directory; directories are made with "
+              "makeDirAndParents) at /");
 }
 
 TEST_F(DatabaseStore, HandlesHoldTheirDirectory) {
@@ -62,7 +64,8 @@ TEST_F(DatabaseStore, HandlesHoldTheirDirectory) {
         EXPECT_EQ(messageOf<Database::WrongType>([&] { a.changeDir("/mesh/zone1/i"); }),
                   "Exception: WrongType: changeDir: /mesh/zone1/i, found: int at /mesh/zone1/recipe/");
         EXPECT_EQ(messageOf<Database::NotFound>([&] { a.changeDir("nothing"); }),
-                  "Exception: NotFound: changeDir: nothing at /mesh/zone1/recipe/");
+                  "Exception: NotFound: changeDir: nothing (no such directory; directories are made with "
+                  "makeDirAndParents) at /mesh/zone1/recipe/");
     }
     EXPECT_EQ(zone->refCount, 1);
 }

@@ -4,6 +4,7 @@
 #include "MeshFixture.h"
 #include "StoreDump.h"
 
+#include <GeomUtil/FrameErrors.h>
 #include <Kernel/ArrayTracer.h>
 #include <Kernel/Containers/DatabaseErrors.h>
 
@@ -321,7 +322,8 @@ TEST_F(RecipeErrors, LeaveTheTargetAndTheStoreUntouched) {
         {"size disagreeing with the variant", "centroid-frame-rotor",
          [] { Database().get<std::uint64_t>("/mesh/rotor-interface/size") = 1; },
          throwsWithPrefix<Database::LengthError>(
-             "centroid-frame-rotor", "Exception:  LengthError: find: centroid-frame-rotor Expected: 1 Found: 2")},
+             "centroid-frame-rotor",
+             "Exception:  LengthError: find: /mesh/rotor-interface/centroid-frame-rotor Expected: 1 Found: 2")},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -342,6 +344,61 @@ TEST_F(RecipeErrors, LeaveTheTargetAndTheStoreUntouched) {
         EXPECT_EQ(extraReferences("/mesh/rotor-interface/centroid"), 0);
     }
 }
+
+// The registry's error names no frame; the recipes' report of it keeps its
+// kind and text and adds the frame, the variant, the zone and the fix.
+using FrameDB = geomutil::ReferenceFrameDB<double>;
+
+struct MissingFrameCase {
+    const char* what;
+    std::function<void(FrameDB&)> arrange;  // makes the lookup fail
+    const char* variant;
+    const char* frame;    // the name reported missing
+    const char* advice;
+};
+
+class MissingFrame : public RecipeFunctions, public ::testing::WithParamInterface<MissingFrameCase> {};
+
+TEST_P(MissingFrame, KeepsTheRegistrysTextAndNamesFrameVariantZoneAndFix) {
+    const MissingFrameCase& c = GetParam();
+    frames->setAlias("rotor-alias", "rotor");
+    setFaceZoneTransformationRecipes<double>("/mesh/rotor-wall", {{"rotor", {"velocity"}}}, {});
+    setFaceZoneTransformationRecipes<double>("/mesh/rotor-wall", {{"later", {}}, {"rotor-alias", {}}}, {});
+    c.arrange(*frames);
+    try {
+        computed<Real>("/mesh/rotor-wall", c.variant, 1);
+        ADD_FAILURE() << "no exception";
+    } catch (const geomutil::FrameNotRegistered& e) {
+        const std::out_of_range& asRegistry = e;  // what a handler of the registry's error sees
+        EXPECT_STREQ(asRegistry.what(), "invalid map<K, T> key");
+        EXPECT_EQ(e.frame(), c.frame);
+        EXPECT_EQ(e.zone(), "/mesh/rotor-wall");
+        EXPECT_EQ(e.variant(), c.variant);
+        EXPECT_EQ(e.advice(), c.advice);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MissingFrame,
+    ::testing::Values(
+        MissingFrameCase{"NotRegisteredYet", [](FrameDB&) {}, "centroid-frame-later", "later",
+                         "frame \"later\" is not registered: the variant centroid-frame-later of zone "
+                         "/mesh/rotor-wall names it in /Variables/mesh/rotor-wall/centroid-frame-later/ReferenceFrame; "
+                         "register it in getReferenceFrameDB<double>() with updateOrAddItem or setItem before the "
+                         "variant is read, or declare the recipes with a registered frame's own name (recipes do not "
+                         "follow aliases)"},
+        MissingFrameCase{"AnAlias", [](FrameDB&) {}, "nVector-frame-rotor-alias", "rotor-alias",
+                         "frame \"rotor-alias\" is not registered: the variant nVector-frame-rotor-alias of zone "
+                         "/mesh/rotor-wall names it in "
+                         "/Variables/mesh/rotor-wall/nVector-frame-rotor-alias/ReferenceFrame; register it in "
+                         "getReferenceFrameDB<double>() with updateOrAddItem or setItem before the variant is read, "
+                         "or declare the recipes with a registered frame's own name (recipes do not follow aliases)"},
+        MissingFrameCase{"GlobalFrameRemoved", [](FrameDB& db) { db.removeItem("GlobalReferenceFrame"); },
+                         "velocity-frame-rotor", "GlobalReferenceFrame",
+                         "frame \"GlobalReferenceFrame\" is not registered: the variant velocity-frame-rotor of zone "
+                         "/mesh/rotor-wall maps from or to it, and it was removed from getReferenceFrameDB<double>(); "
+                         "call Initialize() on the registry to restore it"}),
+    [](const ::testing::TestParamInfo<MissingFrameCase>& info) { return std::string(info.param.what); });
 
 }  // namespace
 }  // namespace recipes_test

@@ -5,6 +5,7 @@
 
 #include <GeomUtil/Aliases.h>
 #include <GeomUtil/Export.h>
+#include <GeomUtil/FrameErrors.h>
 #include <GeomUtil/Quaternion.h>
 #include <GeomUtil/ReferenceFrameDB.h>
 #include <GeomUtil/Rotation.h>

@@ -17,14 +17,17 @@
 /// A quaternion of T; not normalised by any operation here.
 template <class T>
 struct Quaternion {
-    using value_type = T;
+    using value_type = T;  ///< the scalar kind
 
     /// All four components zero (for the tangent kind too).
     constexpr Quaternion() : w{}, x{}, y{}, z{} {}
     /// From (w, x, y, z), scalar part first.
     constexpr Quaternion(T w_, T x_, T y_, T z_) : w(w_), x(x_), y(y_), z(z_) {}
 
-    T w, x, y, z;
+    T w;  ///< scalar part
+    T x;  ///< vector part, x
+    T y;  ///< vector part, y
+    T z;  ///< vector part, z
 };
 
 /// Hamilton product a * b: the rotation b applied first, then a.

@@ -10,8 +10,8 @@
 /// N*N components of T, row-major; default construction gives zeros.
 template <class T, int N>
 struct SquareTensor {
-    using value_type = T;
-    static constexpr int dimension = N;
+    using value_type = T;                ///< the scalar kind
+    static constexpr int dimension = N;  ///< rows, and columns
 
     /// All elements zero.
     constexpr SquareTensor() : m{} {}
@@ -24,10 +24,12 @@ struct SquareTensor {
 
     /// Element at storage position k (row k / N, column k % N); not range-checked.
     constexpr T& operator[](std::size_t k) { return m[k]; }
+    /// @copydoc operator[](std::size_t)
     constexpr const T& operator[](std::size_t k) const { return m[k]; }
     /// Element (row i, column j); not range-checked.
     constexpr T& operator()(std::size_t i, std::size_t j) { return m[N * i + j]; }
+    /// @copydoc operator()(std::size_t, std::size_t)
     constexpr const T& operator()(std::size_t i, std::size_t j) const { return m[N * i + j]; }
 
-    T m[N * N];
+    T m[N * N];  ///< the elements, row by row
 };

@@ -31,7 +31,7 @@ struct Tangent;
 /// The quantity `value` and its derivative `derivative`, in that order.
 template <>
 struct GEOMUTIL_VISIBLE_TYPE Tangent<double, 2> {
-    using value_type = double;
+    using value_type = double;  ///< the scalar of both fields
 
     /// Leaves both fields uninitialised (value-initialise for a zero).
     Tangent() = default;
@@ -40,8 +40,8 @@ struct GEOMUTIL_VISIBLE_TYPE Tangent<double, 2> {
     /// Value v with derivative d.
     constexpr Tangent(double v, double d) : value(v), derivative(d) {}
 
-    double value;
-    double derivative;
+    double value;       ///< the quantity
+    double derivative;  ///< its derivative with respect to the tracked parameter
 };
 
 /// (a + b, a' + b')

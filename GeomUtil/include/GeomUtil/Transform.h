@@ -43,9 +43,13 @@ public:
 
     // A plain value: copy and move copy the three fields. They are part of
     // the library's exported interface, like every other constructor.
+    /// A copy of other's three fields.
     GEOMUTIL_API Transform(const Transform& other);
+    /// The same as the copy: other keeps its fields.
     GEOMUTIL_API Transform(Transform&& other) noexcept;
+    /// Copies other's three fields.
     GEOMUTIL_API Transform& operator=(const Transform& other);
+    /// The same as the copy assignment: other keeps its fields.
     GEOMUTIL_API Transform& operator=(Transform&& other) noexcept;
     ~Transform() = default;
 

@@ -12,8 +12,8 @@
 /// N components of T, contiguous; default construction gives zeros.
 template <class T, int N>
 struct Vector {
-    using value_type = T;
-    static constexpr int dimension = N;
+    using value_type = T;                ///< the component kind
+    static constexpr int dimension = N;  ///< number of components
 
     /// All components zero (value-initialised T; complex zeros for complex T).
     constexpr Vector() : v{} {}
@@ -31,9 +31,10 @@ struct Vector {
 
     /// Component i (0 = x, 1 = y, 2 = z); not range-checked.
     constexpr T& operator[](std::size_t i) { return v[i]; }
+    /// @copydoc operator[](std::size_t)
     constexpr const T& operator[](std::size_t i) const { return v[i]; }
 
-    T v[N];
+    T v[N];  ///< the components, x first
 };
 
 /// Component-wise sum, a[i] + b[i].

@@ -14,7 +14,7 @@
 template <class X>
 class ArrayHandle {
 public:
-    using Item = Database::Array<X>;
+    using Item = Database::Array<X>;  ///< the array item a handle holds
 
     /// An empty handle.
     ArrayHandle() noexcept = default;

@@ -34,12 +34,16 @@ KERNEL_API void releaseElements(void* data, std::size_t alignment) noexcept;
 /// Scalar names of the element type text.
 template <class S>
 struct ElementScalarName;
+/// Real elements.
 template <>
 struct ElementScalarName<double> {
+    /// "double".
     static constexpr const char* text = "double";
 };
+/// Complex elements.
 template <>
 struct ElementScalarName<std::complex<double>> {
+    /// "complex".
     static constexpr const char* text = "complex";
 };
 
@@ -48,8 +52,8 @@ struct ElementScalarName<std::complex<double>> {
 /// Storage policy of an element container; also names the element type.
 template <class E>
 struct DataArray {
-    using element_type = E;
-    static constexpr std::uint64_t elementSize = sizeof(E);
+    using element_type = E;  ///< the element type
+    static constexpr std::uint64_t elementSize = sizeof(E);  ///< bytes per element (24 real, 48 complex)
     /// Elements start on a cache line, so vectorised loops see aligned data.
     static constexpr std::size_t alignment = std::max<std::size_t>(alignof(E), 64);
 
@@ -67,13 +71,13 @@ struct DataArray {
 template <class E, class Storage = DataArray<E>>
 class Array {
 public:
-    using element_type = E;
+    using element_type = E;  ///< the element type
 
-    E* data = nullptr;
-    std::uint64_t count = 0;
+    E* data = nullptr;        ///< the first of `count` elements, one after another
+    std::uint64_t count = 0;  ///< number of elements
     bool borrowed = false;  ///< true when `data` is not owned
-    std::string elementType;
-    std::uint64_t elementSize = Storage::elementSize;
+    std::string elementType;  ///< element type text, such as "Vector<double, 3 >"
+    std::uint64_t elementSize = Storage::elementSize;  ///< bytes per element
 
     /// Number of elements.
     std::uint64_t size() const noexcept { return count; }

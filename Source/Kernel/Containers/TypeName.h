@@ -36,38 +36,49 @@ struct TypeName {
 /// Unsigned 64-bit counts, such as a zone's "size".
 template <>
 struct TypeName<std::uint64_t> {
+    /// "size_t".
     static const char* name() { return "size_t"; }
 };
 
+/// 32-bit signed integers, such as "HarmonicIndex".
 template <>
 struct TypeName<int> {
+    /// "int".
     static const char* name() { return "int"; }
 };
 
+/// Byte strings, such as the catalogue's texts.
 template <>
 struct TypeName<std::string> {
+    /// "string".
     static const char* name() { return "string"; }
 };
 
+/// The argument type of recipe functions; a part of their name.
 template <>
 struct TypeName<const std::string&> {
+    /// "string const&".
     static const char* name() { return "string const&"; }
 };
 
 /// Recipe and init functions.
 template <>
 struct TypeName<void (*)(const std::string&, const std::string&)> {
+    /// "void(*)(string const&, string const&)".
     static const char* name() { return "void(*)(string const&, string const&)"; }
 };
 
+/// Lists of names, such as "/face-zones".
 template <>
 struct TypeName<std::vector<std::string>> {
+    /// "vector<string>".
     static const char* name() { return "vector<string>"; }
 };
 
 /// Element containers: "Array<" + name of E + ">".
 template <class E>
 struct TypeName<Array<E, DataArray<E>>> {
+    /// "Array<" + TypeName<E>::name() + ">".
     static const char* name() {
         static const std::string text = std::string("Array") + "<" + TypeName<E>::name() + ">";
         return text.c_str();
