@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+/// The register of recipe-computed arrays and the scope in which room is
+/// made for a new one (see the file comment above).
 class KERNEL_API ArrayScavenger {
 public:
     /// A scope in which getComputedArray makes room for one new array.

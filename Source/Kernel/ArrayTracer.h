@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+/// The dependency record of computed arrays, and the scope of one read (see
+/// the file comment above).
 class KERNEL_API ArrayTracer {
 public:
     /// Raised when an array is read while its own computation is under way.
@@ -31,8 +33,10 @@ public:
     public:
         /// "RecursiveDependency: " + text, without a stack trace.
         explicit RecursiveDependency(const std::string& text);
+        /// The whole text, `message`.
         const char* what() const noexcept override;
 
+        /// "RecursiveDependency: " + the text given.
         std::string message;
     };
 

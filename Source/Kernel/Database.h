@@ -74,9 +74,9 @@ public:
 
     /// A resolved item path: full == dir + "/" + name.
     struct Path {
-        std::string full;
-        std::string dir;
-        std::string name;
+        std::string full;  ///< dir + "/" + name
+        std::string dir;   ///< the directory that holds the item
+        std::string name;  ///< the item's name in it
     };
 
     /// A handle whose current directory is the root.
