@@ -53,11 +53,21 @@ std::string offsetText(std::uintptr_t offset) {
 }  // namespace
 
 std::string stackTraceText(const std::vector<StackFrame>& frames) {
-    // The capture runs in the kernel's own module: its unnamed frames there
-    // are the kernel's internals.
-    const std::string kernelModule = frames.empty() ? std::string() : frames.front().module;
+    // The trace starts below the capture's own frames, and below anything
+    // that called the platform's stack walk on the capture's behalf (such as
+    // a sanitizer's interceptor, innermost of all). The capture runs in the
+    // kernel's own module: its unnamed frames there are the kernel's
+    // internals.
     std::size_t first = 0;
-    while (first < frames.size() && isCapture(frames[first].function)) ++first;
+    std::string kernelModule = frames.empty() ? std::string() : frames.front().module;
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        if (isCapture(frames[i].function)) {
+            if (first == 0) kernelModule = frames[i].module;
+            first = i + 1;
+        } else if (first != 0) {
+            break;
+        }
+    }
     std::string text;
     int shown = 0;
     std::string lastUnnamedModule;
