@@ -4,6 +4,7 @@
 #include <Kernel/Link.h>
 #include <Kernel/Table.h>
 #include <Kernel/Containers/DatabaseErrors.h>
+#include <Kernel/internal/ArrayBookkeeping.h>
 
 #include <array>
 #include <atomic>
@@ -248,8 +249,23 @@ Database::GenericData* Database::findData(Directory*& dir, std::string& name, bo
 }
 
 void Database::directPath(const std::string& dir, const std::string& name, Path& path) const {
-    Path filled{dir + "/" + name, dir, name};
-    path = std::move(filled);
+    const auto within = [&path](const std::string& text) {
+        return &text == &path.full || &text == &path.dir || &text == &path.name;
+    };
+    if (within(dir) || within(name)) {
+        Path filled{dir + "/" + name, dir, name};
+        path = std::move(filled);
+        return;
+    }
+    // In place: a path value used again keeps its buffers, so refilling it
+    // allocates nothing. Reserved first: a failed allocation leaves the
+    // value as it was.
+    path.full.reserve(dir.size() + 1 + name.size());
+    path.dir.reserve(dir.size());
+    path.name.reserve(name.size());
+    path.full.assign(dir).append(1, '/').append(name);
+    path.dir.assign(dir);
+    path.name.assign(name);
 }
 
 // ---- Questions ------------------------------------------------------------
@@ -387,6 +403,7 @@ void teardownStore() noexcept {
         root->decrement();  // handles that outlive the store keep the root alive, empty
     }
     Database::_data.clear();
+    kernel::internal::releaseReadPaths();
 }
 }  // namespace
 
