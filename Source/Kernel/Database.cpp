@@ -456,7 +456,11 @@ std::string checkTree(Database::Directory* root, std::uint64_t& items) {
         for (const auto& [name, item] : dir->entries()) {
             ++items;
             const std::string key = dir->path() + name;
-            if (Database::_data.find(key) != item) return "item \"" + key + "\" is not in the table under its key";
+            const kernel::internal::TableNode* node = Database::_data.search(key);
+            if (node == nullptr || node->item != item)
+                return "item \"" + key + "\" is not in the table under its key";
+            if (std::string_view(node->typeName) != item->typeName())
+                return "item \"" + key + "\" is entered with the type name " + node->typeName;
             if (const std::int32_t count = item->references(); count < 1)
                 return "item \"" + key + "\" has reference count " + std::to_string(count);
             if (Database::Directory* sub = item->asDirectory()) {

@@ -38,16 +38,23 @@ inline constexpr std::uint64_t tablePowersOf31[9] = {1u,         31u,          9
 
 /// One chain node of the item table: key, item and next, in that order,
 /// then the key's hash, kept so that a chain walk reads no other node's key,
-/// and the table's generation when the entry was made. An entry is never
-/// changed in place, so (key, generation) names one insertion of one item:
-/// the same item removed and inserted again, or another item entered under
-/// the same key (even at the same address), gets a new generation.
+/// the table's generation when the entry was made, and the item's type
+/// name, so that a typed lookup tells the type without reading the item.
+/// An entry is never changed in place, so (key, generation) names one
+/// insertion of one item: the same item removed and inserted again, or
+/// another item entered under the same key (even at the same address), gets
+/// a new generation. The key's bytes are also kept right behind the node
+/// (keyBytes()), so that comparing keys reads no memory of the string's own.
 struct TableNode {
     std::string key;
     void* item;
     TableNode* next;
     std::uint64_t hash;
     std::uint64_t generation;
+    const char* typeName;
+
+    /// The copy of the key's bytes behind the node.
+    const char* keyBytes() const noexcept { return reinterpret_cast<const char*>(this + 1); }
 };
 
 /// The untyped item table. Not for direct use: see Database::Table<V>.
@@ -99,7 +106,7 @@ public:
         if (_buckets == nullptr) return nullptr;
         const std::uint64_t h = hash(key);
         for (const TableNode* n = _buckets[h & (_bucketCount - 1)]; n != nullptr; n = n->next)
-            if (n->hash == h && n->key.size() == key.size() && sameBytes(n->key.data(), key.data(), key.size()))
+            if (n->hash == h && n->key.size() == key.size() && sameBytes(n->keyBytes(), key.data(), key.size()))
                 return n;
         return nullptr;
     }
@@ -111,15 +118,16 @@ public:
         const std::size_t length = head.size() + tail.size();
         const std::uint64_t h = hash(tail, hash(head));
         for (const TableNode* n = _buckets[h & (_bucketCount - 1)]; n != nullptr; n = n->next)
-            if (n->hash == h && n->key.size() == length && sameBytes(n->key.data(), head.data(), head.size()) &&
-                sameBytes(n->key.data() + head.size(), tail.data(), tail.size()))
+            if (n->hash == h && n->key.size() == length && sameBytes(n->keyBytes(), head.data(), head.size()) &&
+                sameBytes(n->keyBytes() + head.size(), tail.data(), tail.size()))
                 return n;
         return nullptr;
     }
 
-    /// Enters `item` under `key`. Returns false, changing nothing, when the
-    /// key is already present. On std::bad_alloc the table is unchanged.
-    bool insert(std::string key, void* item);
+    /// Enters `item`, whose type name is `typeName` (a text that lives as
+    /// long as the item), under `key`. Returns false, changing nothing, when
+    /// the key is already present. On std::bad_alloc the table is unchanged.
+    bool insert(std::string key, void* item, const char* typeName);
     /// Removes the entry `head` + `tail` and returns its item, or null when
     /// absent. Never allocates.
     void* erase(std::string_view head, std::string_view tail = {}) noexcept;

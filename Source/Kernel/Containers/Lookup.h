@@ -39,9 +39,10 @@ namespace kernel::internal {
 /// (find<T> then decides, with its errors).
 template <class T>
 T* findByKey(std::string_view head, std::string_view tail) {
-    Database::GenericData* item = Database::_data.find(head, tail);
-    return item != nullptr && hasType(item, TypeName<T>::name()) ? &static_cast<Database::Data<T>*>(item)->value
-                                                                 : nullptr;
+    const TableNode* node = Database::_data.search(head, tail);
+    return node != nullptr && sameTypeName(node->typeName, TypeName<T>::name())
+               ? &static_cast<Database::Data<T>*>(node->item)->value
+               : nullptr;
 }
 
 /// The result of find<X>(path, n, atLeast) for the array item it found:
