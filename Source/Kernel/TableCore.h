@@ -29,6 +29,14 @@
 #define GEOMUTIL_KERNEL_LITTLE_ENDIAN 0
 #endif
 
+// Baseline x86-64 has SSE2: the hash takes sixteen bytes a step with it.
+#if defined(__x86_64__) || defined(_M_X64)
+#include <emmintrin.h>
+#define GEOMUTIL_KERNEL_HASH_SSE2 1
+#else
+#define GEOMUTIL_KERNEL_HASH_SSE2 0
+#endif
+
 namespace kernel::internal {
 
 /// 31^k for k = 0 to 8 (outside TableCore, so not part of its exported
@@ -78,7 +86,8 @@ public:
         // Eight bytes a step: h*31^8 + b0*31^7 + ... + b7 is the same sum
         // (exact in wrapping arithmetic), and the eight-byte sum is formed
         // in three multiplications (octet() below), so the serial chain is
-        // one multiply-add per eight bytes. A last partial step reuses the
+        // one multiply-add per eight bytes (per sixteen with SSE2, whose
+        // lanes form two such sums at once). A last partial step reuses the
         // final eight bytes with the ones already hashed cleared.
         const char* p = text.data();
         const std::size_t size = text.size();
@@ -90,6 +99,10 @@ public:
             return h;
         }
         std::size_t n = size;
+#if GEOMUTIL_KERNEL_HASH_SSE2
+        if (!__builtin_is_constant_evaluated())
+            for (; n >= 16; n -= 16, p += 16) h = h * (power31(8) * power31(8)) + sixteen(p);
+#endif
         for (; n >= 8; n -= 8, p += 8) h = h * power31(8) + octet(load8(p));
         if (n != 0) {
             // Bytes 0 .. 7-n of the last word are hashed already; zero bytes
@@ -184,8 +197,30 @@ private:
         w ^= 0x8080808080808080u;
         const std::uint64_t pairs = (w & 0x00FF00FF00FF00FFu) * 31u + ((w >> 8) & 0x00FF00FF00FF00FFu);
         const std::uint64_t quads = (pairs & 0x0000FFFF0000FFFFu) * 961u + ((pairs >> 16) & 0x0000FFFF0000FFFFu);
-        return (quads & 0xFFFFFFFFu) * 923521u + (quads >> 32) - 128u * 28429701248u;
+        return (quads & 0xFFFFFFFFu) * 923521u + (quads >> 32) - octetBias();
     }
+    // 128 * (31^7 + ... + 1): what octet() takes off for the flipped bytes.
+    static constexpr std::uint64_t octetBias() noexcept { return 128u * 28429701248u; }
+#if GEOMUTIL_KERNEL_HASH_SSE2
+    // octet() of the first eight bytes at p times 31^8 plus octet() of the
+    // next eight, with the same lanes formed in vector registers: pairs
+    // u*31 + v and pairs of those times 961 in 32-bit lanes (below 2^23),
+    // then each eight-byte half with 31^4 in a 64-bit lane.
+    static std::uint64_t sixteen(const char* p) noexcept {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i w =
+            _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(static_cast<char>(0x80)));
+        const __m128i pairsFactor = _mm_set1_epi32(0x0001001F);  // 16-bit lanes 31, 1
+        const __m128i low = _mm_madd_epi16(_mm_unpacklo_epi8(w, zero), pairsFactor);
+        const __m128i high = _mm_madd_epi16(_mm_unpackhi_epi8(w, zero), pairsFactor);
+        const __m128i quads = _mm_madd_epi16(_mm_packs_epi32(low, high), _mm_set1_epi32(0x000103C1));  // 961, 1
+        const __m128i octets =
+            _mm_add_epi64(_mm_mul_epu32(quads, _mm_set1_epi32(923521)), _mm_srli_epi64(quads, 32));
+        const auto first = static_cast<std::uint64_t>(_mm_cvtsi128_si64(octets));
+        const auto second = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(octets, octets)));
+        return (first - octetBias()) * power31(8) + (second - octetBias());
+    }
+#endif
     // Key bytes compared inline, eight at a time (the last word may
     // overlap the one before): no library call for the short keys of a store.
     static bool sameBytes(const char* a, const char* b, std::size_t n) noexcept {
