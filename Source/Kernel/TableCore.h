@@ -39,10 +39,21 @@
 
 namespace kernel::internal {
 
-/// 31^k for k = 0 to 8 (outside TableCore, so not part of its exported
-/// interface).
-inline constexpr std::uint64_t tablePowersOf31[9] = {1u,         31u,          961u,          29791u, 923521u,
-                                                     28629151u, 887503681u, 27512614111u, 852891037441u};
+/// 31^k for k = 0 to 16, wrapping (outside TableCore, so not part of its
+/// exported interface).
+inline constexpr std::uint64_t tablePowersOf31[17] = {
+    1u, 31u, 961u, 29791u,
+    923521u, 28629151u, 887503681u, 27512614111u,
+    852891037441u, 26439622160671u, 819628286980801u, 25408476896404831u,
+    787662783788549761u, 5970802223735490975u, 627428198704704065u, 1003530086136274399u,
+    12662688596514954753u};
+
+/// Sixteen zero bytes, then sixteen 0xFF: the sixteen bytes from offset k
+/// keep the last k bytes of a word (the hash's last partial step).
+inline constexpr unsigned char tableLastBytesMask[32] = {0,    0,    0,    0,    0,    0,    0,    0,
+                                                         0,    0,    0,    0,    0,    0,    0,    0,
+                                                         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 /// One chain node of the item table: key, item and next, in that order,
 /// then the key's hash, kept so that a chain walk reads no other node's key,
@@ -100,8 +111,12 @@ public:
         }
         std::size_t n = size;
 #if GEOMUTIL_KERNEL_HASH_SSE2
-        if (!__builtin_is_constant_evaluated())
-            for (; n >= 16; n -= 16, p += 16) h = h * (power31(8) * power31(8)) + sixteen(p);
+        if (size >= 16 && !__builtin_is_constant_evaluated()) {
+            for (; n >= 16; n -= 16, p += 16) h = h * power31(16) + sixteen(p, 16);
+            // The rest as one step over the final sixteen bytes, the ones
+            // already hashed cleared (see the partial step below).
+            return n == 0 ? h : h * power31(n) + sixteen(p + n - 16, n);
+        }
 #endif
         for (; n >= 8; n -= 8, p += 8) h = h * power31(8) + octet(load8(p));
         if (n != 0) {
@@ -206,10 +221,13 @@ private:
     // next eight, with the same lanes formed in vector registers: pairs
     // u*31 + v and pairs of those times 961 in 32-bit lanes (below 2^23),
     // then each eight-byte half with 31^4 in a 64-bit lane.
-    static std::uint64_t sixteen(const char* p) noexcept {
+    // Only the last `keep` bytes count: the others are cleared first, and a
+    // zero byte adds nothing.
+    static std::uint64_t sixteen(const char* p, std::size_t keep) noexcept {
         const __m128i zero = _mm_setzero_si128();
-        const __m128i w =
-            _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), _mm_set1_epi8(static_cast<char>(0x80)));
+        const __m128i kept = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(tableLastBytesMask + keep)));
+        const __m128i w = _mm_xor_si128(kept, _mm_set1_epi8(static_cast<char>(0x80)));
         const __m128i pairsFactor = _mm_set1_epi32(0x0001001F);  // 16-bit lanes 31, 1
         const __m128i low = _mm_madd_epi16(_mm_unpacklo_epi8(w, zero), pairsFactor);
         const __m128i high = _mm_madd_epi16(_mm_unpackhi_epi8(w, zero), pairsFactor);

@@ -118,10 +118,28 @@ void runRecipe(Database& db, Database::GenericArray& item, Database::Path& p, co
     item.valid = true;
 }
 
+// The item at the recipe's key `recipe`, links followed, as
+// Database::locate(recipe, true) finds it. When the array's path p.full is
+// an item's key (`keyed`), p.dir is a directory's key and p.name a plain
+// name, so the table alone settles a miss unless p.dir + "/recipe" is a
+// link: the common case of an array without a recipe then costs two
+// searches rather than the walk over every ancestor.
+Database::GenericData* recipeAt(const Database& db, const Database::Path& p, const std::string& recipe, bool keyed) {
+    if (keyed) {
+        Database::GenericData* item = Database::_data.find(recipe);
+        if (item != nullptr && item->asLink() == nullptr) return item;
+        if (item == nullptr) {
+            Database::GenericData* holder = Database::_data.find(p.dir, "/recipe");
+            if (holder == nullptr || holder->asLink() == nullptr) return nullptr;
+        }
+    }
+    return db.locate(recipe, true);
+}
+
 // Existing array, `found` being what is at `p`: served as it is when fresh,
 // computed again when out of date, refused while its computation is under
 // way.
-Database::GenericArray* readExisting(Database& db, Database::GenericData* found, Database::Path& p,
+Database::GenericArray* readExisting(Database& db, Database::GenericData* found, bool keyed, Database::Path& p,
                                      const std::string& recipe, std::uint64_t n, const ArrayTracer& tracer,
                                      const ComputedElement& element) {
     HeldArray h(element.findAt(db, found, p.full, n));
@@ -131,7 +149,7 @@ Database::GenericArray* readExisting(Database& db, Database::GenericData* found,
     // flag tells) is never computed again: that would recurse without end.
     // The validity check below refuses it.
     if (!tracer.recursive() && item.valid) {
-        if (Database::GenericData* recipeItem = db.locate(recipe, true)) {
+        if (Database::GenericData* recipeItem = recipeAt(db, p, recipe, keyed)) {
             const std::uint64_t s = item.stamp;
             if (recipeItem->stamp > s || staleAt(db, tracer.key(), s)) {
                 runRecipe(db, item, p, recipe, recipeItem, tracer, element);
@@ -220,8 +238,12 @@ Database::GenericArray* getComputedArrayImpl(const std::string& directory, const
     const std::string& recipe = paths.recipe;
     ArrayTracer tracer(p);
     try {
-        if (Database::GenericData* found = db.locate(p.full, true))
-            return readExisting(db, found, p, recipe, n, tracer, element);
+        // Database::locate, its first table search written out to learn
+        // whether p.full is the array's own key.
+        Database::GenericData* found = Database::_data.find(p.full);
+        const bool keyed = found != nullptr && found->asLink() == nullptr;
+        if (!keyed) found = db.locate(p.full, true);
+        if (found != nullptr) return readExisting(db, found, keyed, p, recipe, n, tracer, element);
         if (!MemoryManagement::_enableMemoryLimit) return create(db, p, recipe, n, optional, tracer, element);
         return createWithinLimit(db, p, recipe, n, optional, tracer, element);
     } catch (...) {
