@@ -124,8 +124,9 @@ def main():
                      f"{cell(copy, 2.5, n == 10**5)} | {cell(o2, 0.5, True)} | {cell(native, 1.0, True)} | "
                      f"{cell(bare, 2.0, n == 1000)} |")
     w.append("")
-    w.append("Reading the table: the road includes the fixed cost of a recompute (path texts, catalogue "
-             "lookups, the recipe found twice), which dominates at 10^3; the bare loop column isolates it. "
+    w.append("Reading the table: the road includes the fixed cost of a recompute (the freshness test, the "
+             "catalogue entry, the frame transform, the source's read and the target's lookup), which shows "
+             "at 10^3; the bare loop column isolates it. "
              "At 10^7 every loop here is bound by memory bandwidth, so against a reference that is itself "
              "near that bound (the Eigen `-O2` loop) no loop can reach much below the streaming loop's own "
              "ratio to it.\n")

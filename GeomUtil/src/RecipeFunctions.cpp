@@ -51,7 +51,18 @@ void computeFrameArray(const std::string& zone, const std::string& name) {
 
     std::string source;
     std::string frame;
-    {
+    // The entry's key is formed once and its two items read from the table;
+    // only when the table cannot tell (an entry missing or reached through a
+    // link, an item of another type) does the handle's lookup decide, with
+    // its errors.
+    const std::string entry = catalogueEntry(zone, name) + "/";
+    const std::string* sourceText = kernel::internal::findByKey<std::string>(entry, "ReferenceSourceVariable");
+    const std::string* frameText =
+        sourceText != nullptr ? kernel::internal::findByKey<std::string>(entry, "ReferenceFrame") : nullptr;
+    if (frameText != nullptr) {
+        source = *sourceText;
+        frame = *frameText;
+    } else {
         Database catalogue(catalogueDirectory(zone));
         source = catalogue.find<std::string>(name + "/ReferenceSourceVariable");
         frame = catalogue.find<std::string>(name + "/ReferenceFrame");

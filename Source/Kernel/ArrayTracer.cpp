@@ -176,13 +176,9 @@ bool ArrayTracer::stale(Database::Path& path, std::uint64_t stamp, int depth) {
 }
 
 void ArrayTracer::clear(Database::Path& path) {
-    State& st = state();
     const Database db;
     std::string scratch;
-    const auto it = st.records.find(identityKey(db, path.full, scratch));
-    if (it == st.records.end()) return;
-    it->second.dependencies.clear();
-    it->second.fresh = false;
+    kernel::internal::clearAt(identityKey(db, path.full, scratch));
 }
 
 std::vector<std::string> ArrayTracer::dependencies(const std::string& path) {
@@ -246,6 +242,20 @@ const std::string& identityKey(const Database& db, const std::string& path, std:
         scratch.assign(path);  // nowhere to stand: the spelling is all there is
     }
     return scratch;
+}
+
+bool staleAt(const Database& db, const std::string& key, std::uint64_t stamp) {
+    State& st = state();
+    const auto it = st.records.find(key);
+    return it != st.records.end() && staleRecord(st, db, it->second, stamp, 0);
+}
+
+void clearAt(const std::string& key) {
+    State& st = state();
+    const auto it = st.records.find(key);
+    if (it == st.records.end()) return;
+    it->second.dependencies.clear();
+    it->second.fresh = false;
 }
 
 ItemIdentity identityAt(const std::string& key) noexcept {

@@ -4,6 +4,7 @@
 #include <Kernel/Link.h>
 #include <Kernel/Table.h>
 #include <Kernel/Containers/DatabaseErrors.h>
+#include <Kernel/internal/ArrayBookkeeping.h>
 
 #include <array>
 #include <atomic>
@@ -260,8 +261,23 @@ Database::GenericData* Database::findData(Directory*& dir, std::string& name, bo
 }
 
 void Database::directPath(const std::string& dir, const std::string& name, Path& path) const {
-    Path filled{dir + "/" + name, dir, name};
-    path = std::move(filled);
+    const auto within = [&path](const std::string& text) {
+        return &text == &path.full || &text == &path.dir || &text == &path.name;
+    };
+    if (within(dir) || within(name)) {
+        Path filled{dir + "/" + name, dir, name};
+        path = std::move(filled);
+        return;
+    }
+    // In place: a path value used again keeps its buffers, so refilling it
+    // allocates nothing. Reserved first: a failed allocation leaves the
+    // value as it was.
+    path.full.reserve(dir.size() + 1 + name.size());
+    path.dir.reserve(dir.size());
+    path.name.reserve(name.size());
+    path.full.assign(dir).append(1, '/').append(name);
+    path.dir.assign(dir);
+    path.name.assign(name);
 }
 
 // ---- Questions ------------------------------------------------------------
@@ -399,6 +415,7 @@ void teardownStore() noexcept {
         root->decrement();  // handles that outlive the store keep the root alive, empty
     }
     Database::_data.clear();
+    kernel::internal::releaseReadPaths();
 }
 }  // namespace
 
@@ -451,7 +468,11 @@ std::string checkTree(Database::Directory* root, std::uint64_t& items) {
         for (const auto& [name, item] : dir->entries()) {
             ++items;
             const std::string key = dir->path() + name;
-            if (Database::_data.find(key) != item) return "item \"" + key + "\" is not in the table under its key";
+            const kernel::internal::TableNode* node = Database::_data.search(key);
+            if (node == nullptr || node->item != item)
+                return "item \"" + key + "\" is not in the table under its key";
+            if (std::string_view(node->typeName) != item->typeName())
+                return "item \"" + key + "\" is entered with the type name " + node->typeName;
             if (const std::int32_t count = item->references(); count < 1)
                 return "item \"" + key + "\" has reference count " + std::to_string(count);
             if (Database::Directory* sub = item->asDirectory()) {

@@ -27,10 +27,29 @@
 
 namespace kernel::internal {
 
-/// Whether `item` is of the type named `typeName`: same length, same bytes.
+/// Whether the type names `a` and `b` are the same text: same length, same
+/// bytes. Compared inline: the texts are short, and the same text in two
+/// libraries usually lies at two addresses.
+inline bool sameTypeName(const char* a, const char* b) noexcept {
+    if (a == b) return true;
+    for (; *a == *b; ++a, ++b)
+        if (*a == '\0') return true;
+    return false;
+}
+
+/// Whether `item` is of the type named `typeName`.
 inline bool hasType(Database::GenericData* item, const char* typeName) noexcept {
-    const char* own = item->typeName();
-    return own == typeName || std::strcmp(own, typeName) == 0;
+    return sameTypeName(item->typeName(), typeName);
+}
+
+/// The table node of the item the two table searches of `db` give for
+/// `path` (see Database::tableSearch), or null.
+inline const TableNode* tableSearchNode(const Database& db, const std::string& path) noexcept {
+    if (const TableNode* node = Database::_data.search(path)) return node;
+    // A removed current directory has no items any more, even if new ones
+    // have since been made under its old key.
+    const Database::Directory* cwd = db.currentDirectory();
+    return cwd->attached() ? Database::_data.search(cwd->path(), path) : nullptr;
 }
 
 /// Whether `path` is an absolute path in the form of an item's key: no empty,
@@ -55,15 +74,15 @@ KERNEL_API Database::GenericData* tableLookup(std::string_view path, bool& sure)
 }  // namespace kernel::internal
 
 inline Database::GenericData* Database::tableSearch(const std::string& path) const noexcept {
-    if (GenericData* item = _data.find(path)) return item;
-    // A removed current directory has no items any more, even if new ones
-    // have since been made under its old key.
-    return _cwd->attached() ? _data.find(_cwd->path(), path) : nullptr;
+    const kernel::internal::TableNode* node = kernel::internal::tableSearchNode(*this, path);
+    return node != nullptr ? static_cast<GenericData*>(node->item) : nullptr;
 }
 
 inline Database::GenericData* Database::lookup(const std::string& path, const char* typeName, LookupKind kind,
                                               Directory*& dir, std::string& name) const {
-    GenericData* item = tableSearch(path);
-    if (item != nullptr && kernel::internal::hasType(item, typeName)) return item;
+    // The type is told by the name kept in the node: a hit reads no item.
+    const kernel::internal::TableNode* node = kernel::internal::tableSearchNode(*this, path);
+    GenericData* item = node != nullptr ? static_cast<GenericData*>(node->item) : nullptr;
+    if (item != nullptr && kernel::internal::sameTypeName(node->typeName, typeName)) return item;
     return resolve(path, typeName, kind, item, dir, name);
 }

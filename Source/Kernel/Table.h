@@ -25,7 +25,7 @@ public:
     V* find(std::string_view head, std::string_view tail) const noexcept { return itemOf(search(head, tail)); }
     /// Enters `item` under `key`; false when the key is taken. Strong on
     /// std::bad_alloc.
-    bool insert(std::string key, V* item) { return TableCore::insert(std::move(key), item); }
+    bool insert(std::string key, V* item) { return TableCore::insert(std::move(key), item, item->typeName()); }
     /// Removes `head` + `tail` and returns its item, or null.
     V* erase(std::string_view head, std::string_view tail = {}) noexcept {
         return static_cast<V*>(TableCore::erase(head, tail));

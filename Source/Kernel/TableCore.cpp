@@ -2,6 +2,7 @@
 #include <Kernel/TableCore.h>
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -11,15 +12,30 @@ namespace {
 // Grown when the entry count would pass the bucket count, so a chain holds
 // about one node on average even at millions of items.
 constexpr std::uint64_t initialBuckets = 16;
+
+// A node in one block with the copy of its key's bytes behind it.
+TableNode* makeNode(std::string key, void* item, std::uint64_t h, std::uint64_t generation, const char* typeName) {
+    const std::size_t size = key.size();
+    void* block = ::operator new(sizeof(TableNode) + size);
+    auto* node = new (block) TableNode{std::move(key), item, nullptr, h, generation, typeName};
+    std::memcpy(static_cast<char*>(block) + sizeof(TableNode), node->key.data(), size);
+    return node;
+}
+
+void freeNode(TableNode* node) noexcept {
+    node->~TableNode();
+    ::operator delete(static_cast<void*>(node));
+}
 }  // namespace
 
-bool TableCore::insert(std::string key, void* item) {
+bool TableCore::insert(std::string key, void* item, const char* typeName) {
     if (search(key) != nullptr) return false;
     // Grow first: if that fails nothing has changed; the node comes next so
     // a failure there leaves only a larger, equivalent bucket array.
     if (_size + 1 > _bucketCount) rehash(_bucketCount == 0 ? initialBuckets : _bucketCount * 2);
     const std::uint64_t h = hash(key);
-    auto* node = new TableNode{std::move(key), item, nullptr, h, ++_generation};
+    TableNode* node = makeNode(std::move(key), item, h, _generation + 1, typeName);
+    ++_generation;
     TableNode*& head = _buckets[h & (_bucketCount - 1)];
     node->next = head;
     head = node;
@@ -37,7 +53,7 @@ void* TableCore::erase(std::string_view head, std::string_view tail) noexcept {
             n->key.compare(head.size(), tail.size(), tail) == 0) {
             *link = n->next;
             void* item = n->item;
-            delete n;
+            freeNode(n);
             --_size;
             ++_generation;
             return item;
@@ -50,7 +66,7 @@ void TableCore::clear() noexcept {
     for (std::uint64_t b = 0; b < _bucketCount; ++b) {
         for (TableNode* n = _buckets[b]; n != nullptr;) {
             TableNode* next = n->next;
-            delete n;
+            freeNode(n);
             n = next;
         }
     }
@@ -96,6 +112,8 @@ std::string TableCore::checkInvariants() const {
         for (const TableNode* n = _buckets[b]; n != nullptr; n = n->next) {
             ++nodes;
             if (n->hash != hash(n->key)) return "key \"" + n->key + "\" has a stale hash";
+            if (std::memcmp(n->keyBytes(), n->key.data(), n->key.size()) != 0)
+                return "key \"" + n->key + "\" differs from the copy behind its node";
             if ((n->hash & (_bucketCount - 1)) != b) return "key \"" + n->key + "\" is in the wrong bucket";
             if (search(n->key) != n) return "key \"" + n->key + "\" is entered twice";
             if (n->item == nullptr) return "key \"" + n->key + "\" has no item";

@@ -29,25 +29,51 @@
 #define GEOMUTIL_KERNEL_LITTLE_ENDIAN 0
 #endif
 
+// Baseline x86-64 has SSE2: the hash takes sixteen bytes a step with it.
+#if defined(__x86_64__) || defined(_M_X64)
+#include <emmintrin.h>
+#define GEOMUTIL_KERNEL_HASH_SSE2 1
+#else
+#define GEOMUTIL_KERNEL_HASH_SSE2 0
+#endif
+
 namespace kernel::internal {
 
-/// 31^k for k = 0 to 8 (outside TableCore, so not part of its exported
-/// interface).
-inline constexpr std::uint64_t tablePowersOf31[9] = {1u,         31u,          961u,          29791u, 923521u,
-                                                     28629151u, 887503681u, 27512614111u, 852891037441u};
+/// 31^k for k = 0 to 16, wrapping (outside TableCore, so not part of its
+/// exported interface).
+inline constexpr std::uint64_t tablePowersOf31[17] = {
+    1u, 31u, 961u, 29791u,
+    923521u, 28629151u, 887503681u, 27512614111u,
+    852891037441u, 26439622160671u, 819628286980801u, 25408476896404831u,
+    787662783788549761u, 5970802223735490975u, 627428198704704065u, 1003530086136274399u,
+    12662688596514954753u};
+
+/// Sixteen zero bytes, then sixteen 0xFF: the sixteen bytes from offset k
+/// keep the last k bytes of a word (the hash's last partial step).
+inline constexpr unsigned char tableLastBytesMask[32] = {0,    0,    0,    0,    0,    0,    0,    0,
+                                                         0,    0,    0,    0,    0,    0,    0,    0,
+                                                         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                                                         0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
 /// One chain node of the item table: key, item and next, in that order,
 /// then the key's hash, kept so that a chain walk reads no other node's key,
-/// and the table's generation when the entry was made. An entry is never
-/// changed in place, so (key, generation) names one insertion of one item:
-/// the same item removed and inserted again, or another item entered under
-/// the same key (even at the same address), gets a new generation.
+/// the table's generation when the entry was made, and the item's type
+/// name, so that a typed lookup tells the type without reading the item.
+/// An entry is never changed in place, so (key, generation) names one
+/// insertion of one item: the same item removed and inserted again, or
+/// another item entered under the same key (even at the same address), gets
+/// a new generation. The key's bytes are also kept right behind the node
+/// (keyBytes()), so that comparing keys reads no memory of the string's own.
 struct TableNode {
     std::string key;           ///< the item's absolute key
     void* item;                ///< the item (a Database::GenericData*)
     TableNode* next;           ///< next node of the chain, null at its end
     std::uint64_t hash;        ///< hash of `key`
     std::uint64_t generation;  ///< the table's generation when the entry was made
+    const char* typeName;      ///< the item's type name, read by lookups without touching the item
+
+    /// The copy of the key's bytes behind the node.
+    const char* keyBytes() const noexcept { return reinterpret_cast<const char*>(this + 1); }
 };
 
 /// The untyped item table. Not for direct use: see Database::Table<V>.
@@ -71,7 +97,8 @@ public:
         // Eight bytes a step: h*31^8 + b0*31^7 + ... + b7 is the same sum
         // (exact in wrapping arithmetic), and the eight-byte sum is formed
         // in three multiplications (octet() below), so the serial chain is
-        // one multiply-add per eight bytes. A last partial step reuses the
+        // one multiply-add per eight bytes (per sixteen with SSE2, whose
+        // lanes form two such sums at once). A last partial step reuses the
         // final eight bytes with the ones already hashed cleared.
         const char* p = text.data();
         const std::size_t size = text.size();
@@ -83,6 +110,14 @@ public:
             return h;
         }
         std::size_t n = size;
+#if GEOMUTIL_KERNEL_HASH_SSE2
+        if (size >= 16 && !__builtin_is_constant_evaluated()) {
+            for (; n >= 16; n -= 16, p += 16) h = h * power31(16) + sixteen(p, 16);
+            // The rest as one step over the final sixteen bytes, the ones
+            // already hashed cleared (see the partial step below).
+            return n == 0 ? h : h * power31(n) + sixteen(p + n - 16, n);
+        }
+#endif
         for (; n >= 8; n -= 8, p += 8) h = h * power31(8) + octet(load8(p));
         if (n != 0) {
             // Bytes 0 .. 7-n of the last word are hashed already; zero bytes
@@ -99,7 +134,7 @@ public:
         if (_buckets == nullptr) return nullptr;
         const std::uint64_t h = hash(key);
         for (const TableNode* n = _buckets[h & (_bucketCount - 1)]; n != nullptr; n = n->next)
-            if (n->hash == h && n->key.size() == key.size() && sameBytes(n->key.data(), key.data(), key.size()))
+            if (n->hash == h && n->key.size() == key.size() && sameBytes(n->keyBytes(), key.data(), key.size()))
                 return n;
         return nullptr;
     }
@@ -111,15 +146,16 @@ public:
         const std::size_t length = head.size() + tail.size();
         const std::uint64_t h = hash(tail, hash(head));
         for (const TableNode* n = _buckets[h & (_bucketCount - 1)]; n != nullptr; n = n->next)
-            if (n->hash == h && n->key.size() == length && sameBytes(n->key.data(), head.data(), head.size()) &&
-                sameBytes(n->key.data() + head.size(), tail.data(), tail.size()))
+            if (n->hash == h && n->key.size() == length && sameBytes(n->keyBytes(), head.data(), head.size()) &&
+                sameBytes(n->keyBytes() + head.size(), tail.data(), tail.size()))
                 return n;
         return nullptr;
     }
 
-    /// Enters `item` under `key`. Returns false, changing nothing, when the
-    /// key is already present. On std::bad_alloc the table is unchanged.
-    bool insert(std::string key, void* item);
+    /// Enters `item`, whose type name is `typeName` (a text that lives as
+    /// long as the item), under `key`. Returns false, changing nothing, when
+    /// the key is already present. On std::bad_alloc the table is unchanged.
+    bool insert(std::string key, void* item, const char* typeName);
     /// Removes the entry `head` + `tail` and returns its item, or null when
     /// absent. Never allocates.
     void* erase(std::string_view head, std::string_view tail = {}) noexcept;
@@ -176,8 +212,33 @@ private:
         w ^= 0x8080808080808080u;
         const std::uint64_t pairs = (w & 0x00FF00FF00FF00FFu) * 31u + ((w >> 8) & 0x00FF00FF00FF00FFu);
         const std::uint64_t quads = (pairs & 0x0000FFFF0000FFFFu) * 961u + ((pairs >> 16) & 0x0000FFFF0000FFFFu);
-        return (quads & 0xFFFFFFFFu) * 923521u + (quads >> 32) - 128u * 28429701248u;
+        return (quads & 0xFFFFFFFFu) * 923521u + (quads >> 32) - octetBias();
     }
+    // 128 * (31^7 + ... + 1): what octet() takes off for the flipped bytes.
+    static constexpr std::uint64_t octetBias() noexcept { return 128u * 28429701248u; }
+#if GEOMUTIL_KERNEL_HASH_SSE2
+    // octet() of the first eight bytes at p times 31^8 plus octet() of the
+    // next eight, with the same lanes formed in vector registers: pairs
+    // u*31 + v and pairs of those times 961 in 32-bit lanes (below 2^23),
+    // then each eight-byte half with 31^4 in a 64-bit lane.
+    // Only the last `keep` bytes count: the others are cleared first, and a
+    // zero byte adds nothing.
+    static std::uint64_t sixteen(const char* p, std::size_t keep) noexcept {
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i kept = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                                           _mm_loadu_si128(reinterpret_cast<const __m128i*>(tableLastBytesMask + keep)));
+        const __m128i w = _mm_xor_si128(kept, _mm_set1_epi8(static_cast<char>(0x80)));
+        const __m128i pairsFactor = _mm_set1_epi32(0x0001001F);  // 16-bit lanes 31, 1
+        const __m128i low = _mm_madd_epi16(_mm_unpacklo_epi8(w, zero), pairsFactor);
+        const __m128i high = _mm_madd_epi16(_mm_unpackhi_epi8(w, zero), pairsFactor);
+        const __m128i quads = _mm_madd_epi16(_mm_packs_epi32(low, high), _mm_set1_epi32(0x000103C1));  // 961, 1
+        const __m128i octets =
+            _mm_add_epi64(_mm_mul_epu32(quads, _mm_set1_epi32(923521)), _mm_srli_epi64(quads, 32));
+        const auto first = static_cast<std::uint64_t>(_mm_cvtsi128_si64(octets));
+        const auto second = static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(octets, octets)));
+        return (first - octetBias()) * power31(8) + (second - octetBias());
+    }
+#endif
     // Key bytes compared inline, eight at a time (the last word may
     // overlap the one before): no library call for the short keys of a store.
     static bool sameBytes(const char* a, const char* b, std::size_t n) noexcept {

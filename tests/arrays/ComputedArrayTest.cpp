@@ -409,6 +409,25 @@ TEST_F(ComputedArrayTest, ReadThroughALinkedDirectoryComputesTheTarget) {
     }
 }
 
+// An array's recipe directory may be a link. A stored array whose recipe
+// stands behind it must still be computed once its recipe is newer: the
+// table has no key under a link, so missing it there proves nothing (the
+// shortcut that settles recipe misses from the table must not take it
+// for no recipe).
+TEST_F(ComputedArrayTest, RecipeBehindALinkedRecipeDirectoryRuns) {
+    db.remove("/zone/recipe");
+    db.makeDirAndParents("/recipes");
+    db.makeLink("/zone/recipe", "/recipes");
+    db.get<RealArray>("/zone/x", 2);
+    int calls = 0;
+    actions()["x"] = counting(calls);
+    db.get<RecipeFunction>("/recipes/x") = &dispatch;
+    read("x", 2);
+    EXPECT_EQ(calls, 1);
+    read("x", 2);
+    EXPECT_EQ(calls, 1);
+}
+
 template <class E>
 class ComputedArrayKinds : public ArrayTest {};
 using Kinds = ::testing::Types<Real, Complex>;

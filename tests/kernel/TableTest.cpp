@@ -100,6 +100,7 @@ TEST(Table, TellsApartKeysWithTheSameHash) {
             EXPECT_EQ(t.find(a), &itemA) << a;
             EXPECT_EQ(t.find(b), &itemB) << b;
             EXPECT_EQ(t.find(std::string_view(a).substr(0, i), std::string_view(a).substr(i)), &itemA) << a;
+            t.clear();  // a table frees nothing when destroyed
         }
     }
 }

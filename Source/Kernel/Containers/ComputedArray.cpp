@@ -11,10 +11,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace kernel::internal {
 namespace {
@@ -69,42 +71,90 @@ public:
     ~EvaluationTurn() {
         if (--s_depth == 0) s_owner.store(nullptr, std::memory_order_release);
     }
+    /// 1 for the outermost read, 2 for a read nested in it, and so on.
+    int depth() const noexcept { return s_depth; }
 };
 
-// The function stored at `path`; a null pointer is refused with
+// The path texts of one read: the array's path value and its recipe's key,
+// array.dir + "/recipe/" + array.name.
+struct ReadPaths {
+    Database::Path array;
+    std::string recipe;
+};
+
+// One ReadPaths per nesting depth, kept from read to read so that forming
+// the texts allocates nothing once their buffers have grown. Only the
+// evaluating thread touches them, and only the read at a depth uses that
+// depth's texts. Held by pointer, so that growing the pool never moves texts
+// a tracer or a running recipe refers to; made on first use (no static
+// initialiser) and given back with the store (releaseReadPaths).
+std::vector<std::unique_ptr<ReadPaths>>* s_readPaths = nullptr;
+
+ReadPaths& readPaths(int depth) {
+    if (s_readPaths == nullptr) s_readPaths = new std::vector<std::unique_ptr<ReadPaths>>();
+    std::vector<std::unique_ptr<ReadPaths>>& pool = *s_readPaths;
+    while (pool.size() < static_cast<std::size_t>(depth)) pool.push_back(std::make_unique<ReadPaths>());
+    return *pool[static_cast<std::size_t>(depth) - 1];
+}
+
+// The function stored at `path`, `item` being what Database::locate(path,
+// true) found there (null: look it up); a null pointer is refused with
 // Database::NotFound ("<what> is null: " + path) rather than called.
-RecipeFunction storedFunction(Database& db, const std::string& path, const char* what,
+RecipeFunction storedFunction(Database& db, Database::GenericData* item, const std::string& path, const char* what,
                               const ComputedElement& element) {
-    const RecipeFunction f = element.function(db, path);
+    const RecipeFunction f = item != nullptr ? element.functionAt(db, item, path) : element.function(db, path);
     if (!f) throw Database::NotFound(db.cwd(), std::string(what) + " is null: " + path);
     return f;
 }
 
-// Runs the recipe at `recipe` for the array at `p`. `valid` stays false
-// when it fails, so that the purge of the failing read removes the array.
-void runRecipe(Database& db, Database::GenericArray& item, Database::Path& p, const Database::Path& recipe,
-               const ComputedElement& element) {
+// Runs the recipe `recipeItem` (at the key `recipe`) for the array at `p`.
+// `valid` stays false when it fails, so that the purge of the failing read
+// removes the array.
+void runRecipe(Database& db, Database::GenericArray& item, Database::Path& p, const std::string& recipe,
+               Database::GenericData* recipeItem, const ArrayTracer& tracer, const ComputedElement& element) {
     item.valid = false;
-    ArrayTracer::clear(p);
-    storedFunction(db, recipe.full, "recipe function", element)(p.dir, p.name);
+    clearAt(tracer.key());
+    storedFunction(db, recipeItem, recipe, "recipe function", element)(p.dir, p.name);
     item.valid = true;
 }
 
-// Existing array: served as it is when fresh, computed again when out of
-// date, refused while its computation is under way.
-Database::GenericArray* readExisting(Database& db, Database::Path& p, Database::Path& r, std::uint64_t n,
-                                     const ArrayTracer& tracer, const ComputedElement& element) {
-    HeldArray h(element.find(db, p.full, n));
+// The item at the recipe's key `recipe`, links followed, as
+// Database::locate(recipe, true) finds it. When the array's path p.full is
+// an item's key (`keyed`), p.dir is a directory's key and p.name a plain
+// name, so the table alone settles a miss unless p.dir + "/recipe" is a
+// link: the common case of an array without a recipe then costs two
+// searches rather than the walk over every ancestor.
+Database::GenericData* recipeAt(const Database& db, const Database::Path& p, const std::string& recipe, bool keyed) {
+    if (keyed) {
+        Database::GenericData* item = Database::_data.find(recipe);
+        if (item != nullptr && item->asLink() == nullptr) return item;
+        if (item == nullptr) {
+            Database::GenericData* holder = Database::_data.find(p.dir, "/recipe");
+            if (holder == nullptr || holder->asLink() == nullptr) return nullptr;
+        }
+    }
+    return db.locate(recipe, true);
+}
+
+// Existing array, `found` being what is at `p`: served as it is when fresh,
+// computed again when out of date, refused while its computation is under
+// way.
+Database::GenericArray* readExisting(Database& db, Database::GenericData* found, bool keyed, Database::Path& p,
+                                     const std::string& recipe, std::uint64_t n, const ArrayTracer& tracer,
+                                     const ComputedElement& element) {
+    HeldArray h(element.findAt(db, found, p.full, n));
     Database::GenericArray& item = *h;
     // An array whose computation is under way (read again from inside it,
     // under this spelling of its path or any other, which only the cleared
     // flag tells) is never computed again: that would recurse without end.
     // The validity check below refuses it.
-    if (!tracer.recursive() && item.valid && db.exists(r)) {
-        const std::uint64_t s = item.stamp;
-        if (db.stamp(r) > s || ArrayTracer::stale(p, s, 0)) {
-            runRecipe(db, item, p, r, element);
-            return h.release();
+    if (!tracer.recursive() && item.valid) {
+        if (Database::GenericData* recipeItem = recipeAt(db, p, recipe, keyed)) {
+            const std::uint64_t s = item.stamp;
+            if (recipeItem->stamp > s || staleAt(db, tracer.key(), s)) {
+                runRecipe(db, item, p, recipe, recipeItem, tracer, element);
+                return h.release();
+            }
         }
     }
     if (!item.valid) throw ArrayTracer::RecursiveDependency("Access of invalid array " + p.full);
@@ -113,20 +163,20 @@ Database::GenericArray* readExisting(Database& db, Database::Path& p, Database::
 
 // One attempt at creating the array and filling it from its recipe, init
 // function or init value.
-Database::GenericArray* create(Database& db, Database::Path& p, Database::Path& r, std::uint64_t n, bool optional,
-                               const ComputedElement& element) {
+Database::GenericArray* create(Database& db, Database::Path& p, const std::string& recipe, std::uint64_t n,
+                               bool optional, const ArrayTracer& tracer, const ComputedElement& element) {
     HeldArray h(element.get(db, p.full, n));
     Database::GenericArray& item = *h;
-    if (db.exists(r)) {
+    if (Database::GenericData* recipeItem = db.locate(recipe, true)) {
         item.valid = false;
         ArrayScavenger::insert(p.full);
-        runRecipe(db, item, p, r, element);
+        runRecipe(db, item, p, recipe, recipeItem, tracer, element);
         return h.release();
     }
     const std::string initFcnDir = p.dir + "/init-fcn";
     if (db.exists(initFcnDir, p.name)) {
         item.valid = false;
-        storedFunction(db, initFcnDir + "/" + p.name, "init function", element)(p.dir, p.name);
+        storedFunction(db, nullptr, initFcnDir + "/" + p.name, "init function", element)(p.dir, p.name);
         // Cleared after the call: what an init function reads never makes
         // the array out of date.
         ArrayTracer::clear(p);
@@ -145,14 +195,14 @@ Database::GenericArray* create(Database& db, Database::Path& p, Database::Path& 
 
 // Creation under the memory limit: room is made first, and an allocation
 // failure is retried after releasing more, three attempts in all.
-Database::GenericArray* createWithinLimit(Database& db, Database::Path& p, Database::Path& r, std::uint64_t n,
-                                          bool optional, const ComputedElement& element) {
+Database::GenericArray* createWithinLimit(Database& db, Database::Path& p, const std::string& recipe, std::uint64_t n,
+                                          bool optional, const ArrayTracer& tracer, const ComputedElement& element) {
     const std::uint64_t needed = saturatingProduct(n, element.elementSize);
     ArrayScavenger sc;
     sc.limit(MemoryManagement::_memoryLimit, needed);
     for (int attempt = 0;; ++attempt) {
         try {
-            return create(db, p, r, n, optional, element);
+            return create(db, p, recipe, n, optional, tracer, element);
         } catch (const std::bad_alloc& e) {
             if (attempt == 0) {
                 sc.limit(db.memory("/"), needed);
@@ -172,19 +222,30 @@ Database::GenericArray* createWithinLimit(Database& db, Database::Path& p, Datab
 
 }  // namespace
 
+void releaseReadPaths() noexcept { delete std::exchange(s_readPaths, nullptr); }
+
 Database::GenericArray* getComputedArrayImpl(const std::string& directory, const std::string& name, std::uint64_t n,
                                              bool optional, const ComputedElement& element) {
     const EvaluationTurn turn(directory, name);
     Database db;
-    Database::Path p;
+    ReadPaths& paths = readPaths(turn.depth());
+    Database::Path& p = paths.array;
     db.directPath(directory, name, p);
-    Database::Path r;
-    kernel::recipePath(p, r);
+    // The recipe's path is needed as its key only: dir + "/recipe" + "/" +
+    // name, formed once.
+    paths.recipe.reserve(p.dir.size() + 8 + p.name.size());
+    paths.recipe.assign(p.dir).append("/recipe/").append(p.name);
+    const std::string& recipe = paths.recipe;
     ArrayTracer tracer(p);
     try {
-        if (db.exists(p)) return readExisting(db, p, r, n, tracer, element);
-        if (!MemoryManagement::_enableMemoryLimit) return create(db, p, r, n, optional, element);
-        return createWithinLimit(db, p, r, n, optional, element);
+        // Database::locate, its first table search written out to learn
+        // whether p.full is the array's own key.
+        Database::GenericData* found = Database::_data.find(p.full);
+        const bool keyed = found != nullptr && found->asLink() == nullptr;
+        if (!keyed) found = db.locate(p.full, true);
+        if (found != nullptr) return readExisting(db, found, keyed, p, recipe, n, tracer, element);
+        if (!MemoryManagement::_enableMemoryLimit) return create(db, p, recipe, n, optional, tracer, element);
+        return createWithinLimit(db, p, recipe, n, optional, tracer, element);
     } catch (...) {
         // The purge is clean-up: a failure in it must not replace the error
         // being reported. Only failed reads leave arrays invalid, so it looks

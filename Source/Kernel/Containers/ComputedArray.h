@@ -83,11 +83,26 @@ struct ComputedElement {
     /// sanitizer builds, say) that class's type information would be
     /// exported with the kernel's own classes.
     RecipeFunction (*function)(Database& db, const std::string& path);
+    /// find of the array at `path` as above, given `item`, what
+    /// Database::locate(path, true) found there: the table is not searched
+    /// again unless `item` is not of the type (the lookup then gives the
+    /// error).
+    Database::GenericArray* (*findAt)(Database& db, Database::GenericData* item, const std::string& path,
+                                      std::uint64_t n);
+    /// function(db, path) given `item`, what Database::locate(path, true)
+    /// found there.
+    RecipeFunction (*functionAt)(Database& db, Database::GenericData* item, const std::string& path);
 };
 
 /// ComputedElement::function.
 inline RecipeFunction findStoredFunction(Database& db, const std::string& path) {
     return db.find<RecipeFunction>(path);
+}
+
+/// ComputedElement::functionAt.
+inline RecipeFunction storedFunctionAt(Database& db, Database::GenericData* item, const std::string& path) {
+    if (!hasType(item, TypeName<RecipeFunction>::name())) return findStoredFunction(db, path);
+    return static_cast<Database::Data<RecipeFunction>*>(item)->value;
 }
 
 /// The typed operations of getComputedArray<E>.
@@ -105,6 +120,12 @@ struct ComputedElementOf {
     static Database::GenericArray* find(Database& db, const std::string& path, std::uint64_t n) {
         return handOver(db.find<Array<E, DataArray<E>>>(path, n, true));
     }
+    /// ComputedElement::findAt for E.
+    static Database::GenericArray* findAt(Database& db, Database::GenericData* item, const std::string& path,
+                                          std::uint64_t n) {
+        if (!hasType(item, TypeName<Array<E, DataArray<E>>>::name())) return find(db, path, n);
+        return handOver(foundArray(static_cast<Item*>(item), path, n, true));
+    }
     /// ComputedElement::get for E.
     static Database::GenericArray* get(Database& db, const std::string& path, std::uint64_t n) {
         return handOver(db.get<Array<E, DataArray<E>>>(path, n));
@@ -117,7 +138,8 @@ struct ComputedElementOf {
     }
 
     /// The table handed to the evaluator.
-    static constexpr ComputedElement operations{&find, &get, &fill, DataArray<E>::elementSize, &findStoredFunction};
+    static constexpr ComputedElement operations{&find,   &get,   &fill, DataArray<E>::elementSize, &findStoredFunction,
+                                                &findAt, &storedFunctionAt};
 };
 
 /// The evaluation behind getComputedArray<E> (see it below), for the element

@@ -22,6 +22,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 template <class T>
 T& Database::find(const std::string& path) {
@@ -30,16 +31,39 @@ T& Database::find(const std::string& path) {
     return static_cast<Data<T>*>(lookup(path, TypeName<T>::name(), LookupKind::findData, dir, name))->value;
 }
 
+namespace kernel::internal {
+
+/// The value of the data item Database::Data<T> whose key is `head`
+/// immediately followed by `tail`, as the item table alone tells, without
+/// building the key; null when the table has no item of that type there
+/// (find<T> then decides, with its errors).
+template <class T>
+T* findByKey(std::string_view head, std::string_view tail) {
+    const TableNode* node = Database::_data.search(head, tail);
+    return node != nullptr && sameTypeName(node->typeName, TypeName<T>::name())
+               ? &static_cast<Database::Data<T>*>(node->item)->value
+               : nullptr;
+}
+
+/// The result of find<X>(path, n, atLeast) for the array item it found:
+/// the element count checked, one reference added.
+template <class X>
+ArrayHandle<X> foundArray(Database::Array<X>* array, const std::string& path, std::uint64_t n, bool atLeast) {
+    const std::uint64_t count = array->array.count;
+    if (n != 0 && (atLeast ? count < n : count != n)) throw Database::LengthError("find: " + path, n, count);
+    array->increment();
+    return ArrayHandle<X>(array);
+}
+
+}  // namespace kernel::internal
+
 template <class X>
 ArrayHandle<X> Database::find(const std::string& path, std::uint64_t n, bool atLeast) {
     Directory* dir = nullptr;
     std::string name;
     auto* array =
         static_cast<Database::Array<X>*>(lookup(path, TypeName<X>::name(), LookupKind::findArray, dir, name));
-    const std::uint64_t count = array->array.count;
-    if (n != 0 && (atLeast ? count < n : count != n)) throw LengthError("find: " + path, n, count);
-    array->increment();
-    return ArrayHandle<X>(array);
+    return kernel::internal::foundArray(array, path, n, atLeast);
 }
 
 template <class T>

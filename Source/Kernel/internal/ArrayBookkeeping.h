@@ -30,6 +30,16 @@ void forgetArray(const std::string& full) noexcept;
 /// the way: no copy), else `scratch`, filled.
 const std::string& identityKey(const Database& db, const std::string& path, std::string& scratch);
 
+/// ArrayTracer::stale and ArrayTracer::clear for the array whose identity
+/// key (identityKey()) is already known, such as a tracer's key(): the key
+/// is not worked out again.
+bool staleAt(const Database& db, const std::string& key, std::uint64_t stamp);
+void clearAt(const std::string& key);
+
+/// Gives back the path texts getComputedArray keeps between reads (with the
+/// store, when the library is finalised).
+void releaseReadPaths() noexcept;
+
 /// One insertion of one item: who is in the table under a key, and since
 /// when. Two equal identities are the same item, never a look-alike entered
 /// in its place.
