@@ -76,10 +76,13 @@ public:
 };
 
 // The path texts of one read: the array's path value and its recipe's key,
-// array.dir + "/recipe/" + array.name.
+// array.dir + "/recipe/" + array.name. `whole` says both were formed
+// completely for array.dir and array.name, so that a read of the same array
+// at this depth again need not form them anew.
 struct ReadPaths {
     Database::Path array;
     std::string recipe;
+    bool whole = false;
 };
 
 // One ReadPaths per nesting depth, kept from read to read so that forming
@@ -230,18 +233,26 @@ Database::GenericArray* getComputedArrayImpl(const std::string& directory, const
     Database db;
     ReadPaths& paths = readPaths(turn.depth());
     Database::Path& p = paths.array;
-    db.directPath(directory, name, p);
-    // The recipe's path is needed as its key only: dir + "/recipe" + "/" +
-    // name, formed once.
-    paths.recipe.reserve(p.dir.size() + 8 + p.name.size());
-    paths.recipe.assign(p.dir).append("/recipe/").append(p.name);
+    // The texts are formed again only when this depth last read another
+    // array (or forming them failed half way): a host reading the same
+    // arrays step after step copies nothing.
+    if (!paths.whole || p.dir != directory || p.name != name) {
+        paths.whole = false;
+        db.directPath(directory, name, p);
+        // The recipe's path is needed as its key only: dir + "/recipe" + "/"
+        // + name, formed once.
+        paths.recipe.reserve(p.dir.size() + 8 + p.name.size());
+        paths.recipe.assign(p.dir).append("/recipe/").append(p.name);
+        paths.whole = true;
+    }
     const std::string& recipe = paths.recipe;
-    ArrayTracer tracer(p);
+    // Database::locate, its first table search written out to learn whether
+    // p.full is the array's own key; then it is also the array's identity
+    // key, which the tracer need not search for again.
+    Database::GenericData* found = Database::_data.find(p.full);
+    const bool keyed = found != nullptr && found->asLink() == nullptr;
+    ArrayTracer tracer(p, keyed);
     try {
-        // Database::locate, its first table search written out to learn
-        // whether p.full is the array's own key.
-        Database::GenericData* found = Database::_data.find(p.full);
-        const bool keyed = found != nullptr && found->asLink() == nullptr;
         if (!keyed) found = db.locate(p.full, true);
         if (found != nullptr) return readExisting(db, found, keyed, p, recipe, n, tracer, element);
         if (!MemoryManagement::_enableMemoryLimit) return create(db, p, recipe, n, optional, tracer, element);
