@@ -132,9 +132,13 @@ ArrayTracer::RecursiveDependency::RecursiveDependency(const std::string& text)
 
 const char* ArrayTracer::RecursiveDependency::what() const noexcept { return message.c_str(); }
 
-ArrayTracer::ArrayTracer(Database::Path& path) : _path(&path), _recursive(false), _key(&path.full) {
-    const Database db;
-    _key = &identityKey(db, path.full, _ownKey);
+ArrayTracer::ArrayTracer(Database::Path& path) : ArrayTracer(path, false) {}
+
+ArrayTracer::ArrayTracer(Database::Path& path, bool keyed) : _path(&path), _recursive(false), _key(&path.full) {
+    if (!keyed) {
+        const Database db;
+        _key = &identityKey(db, path.full, _ownKey);
+    }
     State& st = state();
     if (!st.frames.empty()) {
         for (const ArrayTracer* f : st.frames)

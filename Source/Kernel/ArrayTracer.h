@@ -46,6 +46,10 @@ public:
     /// `path` must outlive the tracer; tracers end in the reverse order of
     /// their construction.
     explicit ArrayTracer(Database::Path& path);
+    /// The same, `keyed` telling that path.full is already the identity key
+    /// (an item's own key, no link on the way), so that it is not searched
+    /// for again.
+    ArrayTracer(Database::Path& path, bool keyed);
     ArrayTracer(const ArrayTracer&) = delete;
     ArrayTracer& operator=(const ArrayTracer&) = delete;
     ~ArrayTracer();

@@ -47,6 +47,34 @@ TEST_F(ComputedArrayTest, RecipeRunsOnceWithArrayInvalidWhileItRuns) {
     EXPECT_EQ(calls, 1);
 }
 
+// What a fresh re-read keeps from the last read of the same path (the
+// array's item, the recipe found or its absence) must not outlive a change:
+// a recipe entered, an array replaced or a recipe removed between two reads.
+TEST_F(ComputedArrayTest, KeptLookupsOfAFreshReadFollowEveryChangeOfTheStore) {
+    source("x", 2);
+    EXPECT_EQ((*read("x", 2))[1][0], 1.0);
+    EXPECT_EQ((*read("x", 2))[1][0], 1.0);  // no recipe: served as stored
+
+    int calls = 0;
+    recipe("x", counting(calls));
+    EXPECT_EQ((*read("x", 2))[1][1], 1.0);  // the new recipe is newer: run
+    EXPECT_EQ((*read("x", 2))[1][1], 1.0);
+    EXPECT_EQ(calls, 1);
+
+    db.remove("/zone/x");
+    source("x", 3);
+    Database::GenericData* replaced = &item("x");
+    ArrayHandle<RealArray> h = read("x", 3);
+    EXPECT_EQ(h.item, replaced);
+    EXPECT_EQ(calls, 1);  // stored after the recipe: fresh
+    h = ArrayHandle<RealArray>();
+
+    db.remove("/zone/recipe/x");
+    db.touch("/zone/x");
+    EXPECT_EQ((*read("x", 3))[2][1], 0.0);  // no recipe left to run
+    EXPECT_EQ(calls, 1);
+}
+
 TEST_F(ComputedArrayTest, NewerRecipeStampRecomputesButReassignedFunctionDoesNot) {
     int calls = 0;
     recipe("x", counting(calls));

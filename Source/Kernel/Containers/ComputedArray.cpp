@@ -76,10 +76,25 @@ public:
 };
 
 // The path texts of one read: the array's path value and its recipe's key,
-// array.dir + "/recipe/" + array.name.
+// array.dir + "/recipe/" + array.name. `whole` says both were formed
+// completely for array.dir and array.name, so that a read of the same array
+// at this depth again need not form them anew.
+//
+// With them, what the table held for them: the item keyed array.full
+// (`found`, when `cached`) and the recipe item recipeAt() found (when
+// `recipeKnown` too), both seen at the table's generation `seen`. Every
+// insertion and removal raises the generation, and an entry is never changed
+// in place, so while it stays `seen` the same items stand under the same keys
+// (alive, the store holding them) and a fresh re-read needs no table search.
 struct ReadPaths {
     Database::Path array;
     std::string recipe;
+    bool whole = false;
+    bool cached = false;
+    bool recipeKnown = false;
+    std::uint64_t seen = 0;
+    Database::GenericData* found = nullptr;
+    Database::GenericData* recipeItem = nullptr;
 };
 
 // One ReadPaths per nesting depth, kept from read to read so that forming
@@ -139,9 +154,10 @@ Database::GenericData* recipeAt(const Database& db, const Database::Path& p, con
 // Existing array, `found` being what is at `p`: served as it is when fresh,
 // computed again when out of date, refused while its computation is under
 // way.
-Database::GenericArray* readExisting(Database& db, Database::GenericData* found, bool keyed, Database::Path& p,
-                                     const std::string& recipe, std::uint64_t n, const ArrayTracer& tracer,
-                                     const ComputedElement& element) {
+Database::GenericArray* readExisting(Database& db, Database::GenericData* found, bool keyed, ReadPaths& paths,
+                                     std::uint64_t n, const ArrayTracer& tracer, const ComputedElement& element) {
+    Database::Path& p = paths.array;
+    const std::string& recipe = paths.recipe;
     HeldArray h(element.findAt(db, found, p.full, n));
     Database::GenericArray& item = *h;
     // An array whose computation is under way (read again from inside it,
@@ -149,7 +165,18 @@ Database::GenericArray* readExisting(Database& db, Database::GenericData* found,
     // flag tells) is never computed again: that would recurse without end.
     // The validity check below refuses it.
     if (!tracer.recursive() && item.valid) {
-        if (Database::GenericData* recipeItem = recipeAt(db, p, recipe, keyed)) {
+        Database::GenericData* recipeItem = nullptr;
+        const bool unchanged = paths.cached && paths.seen == Database::_data.generation();
+        if (unchanged && paths.recipeKnown) {
+            recipeItem = paths.recipeItem;
+        } else {
+            recipeItem = recipeAt(db, p, recipe, keyed);
+            if (unchanged) {
+                paths.recipeItem = recipeItem;
+                paths.recipeKnown = true;
+            }
+        }
+        if (recipeItem != nullptr) {
             const std::uint64_t s = item.stamp;
             if (recipeItem->stamp > s || staleAt(db, tracer.key(), s)) {
                 runRecipe(db, item, p, recipe, recipeItem, tracer, element);
@@ -230,20 +257,44 @@ Database::GenericArray* getComputedArrayImpl(const std::string& directory, const
     Database db;
     ReadPaths& paths = readPaths(turn.depth());
     Database::Path& p = paths.array;
-    db.directPath(directory, name, p);
-    // The recipe's path is needed as its key only: dir + "/recipe" + "/" +
-    // name, formed once.
-    paths.recipe.reserve(p.dir.size() + 8 + p.name.size());
-    paths.recipe.assign(p.dir).append("/recipe/").append(p.name);
+    // The texts are formed again only when this depth last read another
+    // array (or forming them failed half way): a host reading the same
+    // arrays step after step copies nothing.
+    if (!paths.whole || p.dir != directory || p.name != name) {
+        paths.whole = false;
+        paths.cached = false;
+        db.directPath(directory, name, p);
+        // The recipe's path is needed as its key only: dir + "/recipe" + "/"
+        // + name, formed once.
+        paths.recipe.reserve(p.dir.size() + 8 + p.name.size());
+        paths.recipe.assign(p.dir).append("/recipe/").append(p.name);
+        paths.whole = true;
+    }
     const std::string& recipe = paths.recipe;
-    ArrayTracer tracer(p);
+    // Database::locate, its first table search written out to learn whether
+    // p.full is the array's own key; then it is also the array's identity
+    // key, which the tracer need not search for again. Kept for the next
+    // read at this depth while the table's generation stays the same.
+    const std::uint64_t generation = Database::_data.generation();
+    Database::GenericData* found = nullptr;
+    bool keyed = true;
+    if (paths.cached && paths.seen == generation) {
+        found = paths.found;
+    } else {
+        paths.cached = false;
+        found = Database::_data.find(p.full);
+        keyed = found != nullptr && found->asLink() == nullptr;
+        if (keyed) {
+            paths.found = found;
+            paths.recipeKnown = false;
+            paths.seen = generation;
+            paths.cached = true;
+        }
+    }
+    ArrayTracer tracer(p, keyed);
     try {
-        // Database::locate, its first table search written out to learn
-        // whether p.full is the array's own key.
-        Database::GenericData* found = Database::_data.find(p.full);
-        const bool keyed = found != nullptr && found->asLink() == nullptr;
         if (!keyed) found = db.locate(p.full, true);
-        if (found != nullptr) return readExisting(db, found, keyed, p, recipe, n, tracer, element);
+        if (found != nullptr) return readExisting(db, found, keyed, paths, n, tracer, element);
         if (!MemoryManagement::_enableMemoryLimit) return create(db, p, recipe, n, optional, tracer, element);
         return createWithinLimit(db, p, recipe, n, optional, tracer, element);
     } catch (...) {
