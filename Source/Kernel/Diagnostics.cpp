@@ -3,7 +3,6 @@
 #include <Kernel/internal/StackTraceText.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>

@@ -6,9 +6,10 @@
 // decrement(). When the last reference is given back the item is deleted.
 //
 // The reference count is changed atomically (the compilers' atomic builtins
-// over the plain field: std::atomic_ref would need C++20 of every host), so that threads that only read the store may take and give back
-// references at once: every lookup takes one on the root through its
-// Database handle, and ArrayHandle copies take one on their array. The
+// over the plain field: std::atomic_ref would need C++20 of every host), so
+// that threads that only read the store may take and give back references at
+// once: every lookup takes one on the root through its Database handle, and
+// ArrayHandle copies take one on their array. The
 // stamp is not atomic: it changes only with the store, never concurrently.
 //
 // The stamp is drawn from the process-wide Database::_counter: raising the
