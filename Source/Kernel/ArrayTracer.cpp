@@ -38,7 +38,13 @@ struct Dependency {
 };
 
 struct Record {
+    // The first `active` are what the recipe read in its last run, in the
+    // order it read them. The rest were read in the run before and not (yet)
+    // again: kept until the next run starts, so that a recipe reading the
+    // same arrays run after run reuses their texts rather than allocating
+    // them anew.
     std::vector<Dependency> dependencies;
+    std::size_t active = 0;
     // Cached verdict: current at freshStamp while Database::_counter equals
     // freshCounter and the item table's generation is freshGeneration.
     bool fresh = false;
@@ -74,11 +80,27 @@ void prune(State& st) {
 void record(State& st, const ArrayTracer& outer, const ArrayTracer& inner, const Database::Path& path) {
     if (st.records.size() >= st.pruneAt) prune(st);
     Record& rec = st.records[outer.key()];
-    for (const Dependency& d : rec.dependencies)
-        if (d.array.full == path.full) return;
-    Dependency d{path, {}, inner.key(), {}};
-    kernel::recipePath(path, d.recipe);
-    rec.dependencies.push_back(std::move(d));
+    std::vector<Dependency>& deps = rec.dependencies;
+    std::size_t i = 0;
+    while (i < deps.size() && deps[i].array.full != path.full) ++i;
+    if (i < rec.active) return;  // read before in this run
+    if (i == deps.size()) {
+        Dependency d{path, {}, inner.key(), {}};
+        kernel::recipePath(path, d.recipe);
+        deps.push_back(std::move(d));
+    } else {
+        // Read in the run before: the same texts, assigned into the
+        // buffers they already have.
+        Dependency& d = deps[i];
+        d.array = path;
+        kernel::recipePath(path, d.recipe);
+        d.key.assign(inner.key());
+        d.read = {};
+    }
+    // Moved to the end of this run's list, keeping the order of reading.
+    std::rotate(deps.begin() + static_cast<std::ptrdiff_t>(rec.active), deps.begin() + static_cast<std::ptrdiff_t>(i),
+                deps.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    ++rec.active;
     rec.fresh = false;
 }
 
@@ -113,7 +135,7 @@ bool staleRecord(State& st, const Database& db, Record& rec, std::uint64_t stamp
     bool result = false;
     // Index loop: a nested walk never adds dependencies, but the vector is
     // re-read on every step rather than trusted through iterators.
-    for (std::size_t i = 0; i < rec.dependencies.size() && !result; ++i)
+    for (std::size_t i = 0; i < rec.active && !result; ++i)
         result = outOfDate(st, db, rec.dependencies[i], stamp, depth);
     rec.visiting = false;
     if (!result) {
@@ -163,8 +185,9 @@ ArrayTracer::~ArrayTracer() {
             // The read is over: note which item the enclosing array has read.
             if (it != frames.begin())
                 if (const auto rec = st.records.find((*std::prev(it))->key()); rec != st.records.end())
-                    for (Dependency& d : rec->second.dependencies)
-                        if (d.array.full == _path->full) d.read = identityAt(d.key);
+                    for (std::size_t i = 0; i < rec->second.active; ++i)
+                        if (Dependency& d = rec->second.dependencies[i]; d.array.full == _path->full)
+                            d.read = identityAt(d.key);
             frames.erase(it);
             break;
         }
@@ -192,7 +215,7 @@ std::vector<std::string> ArrayTracer::dependencies(const std::string& path) {
     std::string scratch;
     const auto it = st.records.find(identityKey(db, path, scratch));
     if (it != st.records.end())
-        for (const Dependency& d : it->second.dependencies) out.push_back(d.array.full);
+        for (std::size_t i = 0; i < it->second.active; ++i) out.push_back(it->second.dependencies[i].array.full);
     return out;
 }
 
@@ -205,6 +228,7 @@ std::vector<std::string> ArrayTracer::evaluating() {
 std::string ArrayTracer::checkInvariants() {
     for (const auto& [path, rec] : state().records) {
         if (rec.visiting) return "record of " + path + " left marked as visited";
+        if (rec.active > rec.dependencies.size()) return "record of " + path + " counts more reads than it lists";
         for (std::size_t i = 0; i < rec.dependencies.size(); ++i) {
             const std::string& dep = rec.dependencies[i].array.full;
             if (rec.dependencies[i].key == path) return "record of " + path + " lists itself as " + dep;
@@ -258,8 +282,12 @@ void clearAt(const std::string& key) {
     State& st = state();
     const auto it = st.records.find(key);
     if (it == st.records.end()) return;
-    it->second.dependencies.clear();
-    it->second.fresh = false;
+    Record& rec = it->second;
+    // What the last run read becomes the candidates of the next; what the
+    // run before read and the last did not is dropped now.
+    rec.dependencies.erase(rec.dependencies.begin() + static_cast<std::ptrdiff_t>(rec.active), rec.dependencies.end());
+    rec.active = 0;
+    rec.fresh = false;
 }
 
 ItemIdentity identityAt(const std::string& key) noexcept {
