@@ -89,12 +89,14 @@ void record(State& st, const ArrayTracer& outer, const ArrayTracer& inner, const
         kernel::recipePath(path, d.recipe);
         deps.push_back(std::move(d));
     } else {
-        // Read in the run before: the same texts, assigned into the
-        // buffers they already have.
+        // Read in the run before: its texts are kept, and only a spelling
+        // that differs is assigned, into the buffers they already have.
         Dependency& d = deps[i];
-        d.array = path;
-        kernel::recipePath(path, d.recipe);
-        d.key.assign(inner.key());
+        if (d.array.dir != path.dir || d.array.name != path.name) {
+            d.array = path;
+            kernel::recipePath(path, d.recipe);
+        }
+        if (d.key != inner.key()) d.key.assign(inner.key());
         d.read = {};
     }
     // Moved to the end of this run's list, keeping the order of reading.
