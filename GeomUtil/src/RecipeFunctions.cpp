@@ -50,10 +50,14 @@ Transform<double> frameTransform(ReferenceFrameDB<double>& frames, const std::st
 // by its key `zoneKey` + `name` when the table has it with that count, else
 // by a handle's lookup of its full key (the zone's directory, however the
 // zone was spelt, then the name), so that a count mismatch names the zone.
+// `known` is what the table held under that key at its generation `seen`,
+// or null: while no entry has been made or taken out since, it still is.
 template <class X>
 ArrayHandle<X> targetArray(const std::string& zone, std::string_view zoneKey, const std::string& name,
-                           std::uint64_t n) {
-    Database::Array<X>* item = kernel::internal::arrayByKey<X>(zoneKey, name);
+                           std::uint64_t n, Database::Array<X>* known, std::uint64_t seen) {
+    Database::Array<X>* item = known != nullptr && seen == Database::_data.generation()
+                                   ? known
+                                   : kernel::internal::arrayByKey<X>(zoneKey, name);
     if (item != nullptr && item->array.count == n) {
         item->increment();
         return ArrayHandle<X>(item);
@@ -98,17 +102,19 @@ void computeFrameArray(const std::string& zone, const std::string& name) {
     // Positions take their count from the zone (so a variant of the wrong
     // length is refused below); vectors from the target getComputedArray made.
     std::uint64_t n = 0;
+    Database::Array<Elements>* target = nullptr;
+    const std::uint64_t seen = Database::_data.generation();
     if constexpr (positions) {
         const std::uint64_t* size = kernel::internal::findByKey<std::uint64_t>(zoneKey.view(), "size");
         n = size != nullptr ? *size : Database(zone).get<std::uint64_t>("size");
     } else {
-        const Database::Array<Elements>* target = kernel::internal::arrayByKey<Elements>(zoneKey.view(), name);
+        target = kernel::internal::arrayByKey<Elements>(zoneKey.view(), name);
         n = target != nullptr ? target->array.count : Database(zone).size(zone + "/" + name);
     }
 
     // Declared source first, so the target's reference is given back first.
     const ArrayHandle<Elements> from = getComputedArray<E>(zone, source, n, false);
-    const ArrayHandle<Elements> to = targetArray<Elements>(zone, zoneKey.view(), name, n);
+    const ArrayHandle<Elements> to = targetArray<Elements>(zone, zoneKey.view(), name, n, target, seen);
 
     if constexpr (positions) {
         transformPositions(transform, from->data, to->data, n);
