@@ -22,9 +22,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <complex>
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -64,16 +66,49 @@ geomutil::Transform<double> bareTransform() {
     return t;
 }
 
+/// Doubles on a cache line, as the store's arrays are, so that the bare
+/// loops and the road see the same alignment.
+class AlignedDoubles {
+public:
+    AlignedDoubles() = default;
+    AlignedDoubles(const AlignedDoubles&) = delete;
+    AlignedDoubles& operator=(const AlignedDoubles&) = delete;
+    ~AlignedDoubles() { reset(); }
+
+    void assign(std::size_t count, double value) {
+        reset();
+        _data = static_cast<double*>(::operator new(count * sizeof(double), std::align_val_t(64)));
+        _size = count;
+        std::fill(_data, _data + count, value);
+    }
+    std::size_t size() const { return _size; }
+    double* data() { return _data; }
+    double& operator[](std::size_t i) { return _data[i]; }
+    void reset() {
+        if (_data != nullptr) ::operator delete(_data, std::align_val_t(64));
+        _data = nullptr;
+        _size = 0;
+    }
+
+private:
+    double* _data = nullptr;
+    std::size_t _size = 0;
+};
+
 /// Source and target doubles for the bare loops, kept between benchmarks of
 /// one size so that only the first touches fresh pages.
 struct Buffers {
-    std::vector<double> source, target;
+    AlignedDoubles source, target;
 
     void fit(std::size_t doubles) {
         if (source.size() == doubles) return;
         source.assign(doubles, 0.0);
         target.assign(doubles, 0.0);
         for (std::size_t i = 0; i < doubles; ++i) source[i] = sample(i);
+    }
+    void clear() {
+        source.reset();
+        target.reset();
     }
 } buffers;
 
@@ -103,7 +138,7 @@ void setUpZone(std::int64_t n, const Kind& k) {
     static const Kind* builtKind = nullptr;
     static std::int64_t builtSize = -1;
     if (builtKind == &k && builtSize == n) return;
-    buffers = {};  // the store needs the room now
+    buffers.clear();  // the store needs the room now
     Database::clear();
     geomutil::getReferenceFrameDB<double>()->updateOrAddItem("rotor", rotorMatrix, rotorOrigin);
     Database db;

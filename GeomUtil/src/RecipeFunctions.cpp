@@ -5,6 +5,7 @@
 #include "ArrayTransforms.h"
 #include "FrameVariableMetadata.h"
 #include "GlobalFrameName.h"
+#include "JoinedKey.h"
 
 #include <GeomUtil/FrameErrors.h>
 #include <GeomUtil/ReferenceFrameDB.h>
@@ -18,6 +19,7 @@
 #include <complex>
 #include <cstdint>
 #include <stdexcept>
+#include <string_view>
 
 namespace geomutil::internal {
 namespace {
@@ -44,43 +46,75 @@ Transform<double> frameTransform(ReferenceFrameDB<double>& frames, const std::st
     }
 }
 
+// The target `name` of `zone` with exactly n elements, one reference added:
+// by its key `zoneKey` + `name` when the table has it with that count, else
+// by a handle's lookup of its full key (the zone's directory, however the
+// zone was spelt, then the name), so that a count mismatch names the zone.
+// `known` is what the table held under that key at its generation `seen`,
+// or null: while no entry has been made or taken out since, it still is.
+template <class X>
+ArrayHandle<X> targetArray(const std::string& zone, std::string_view zoneKey, const std::string& name,
+                           std::uint64_t n, Database::Array<X>* known, std::uint64_t seen) {
+    Database::Array<X>* item = known != nullptr && seen == Database::_data.generation()
+                                   ? known
+                                   : kernel::internal::arrayByKey<X>(zoneKey, name);
+    if (item != nullptr && item->array.count == n) {
+        item->increment();
+        return ArrayHandle<X>(item);
+    }
+    Database zoneHandle(zone);
+    return zoneHandle.find<X>(zoneHandle.cwd() + name, n, false);
+}
+
 template <class E, bool positions, Direction direction>
 void computeFrameArray(const std::string& zone, const std::string& name) {
     using Elements = Array<E, DataArray<E>>;
     ReferenceFrameDB<double>* frames = getReferenceFrameDB<double>();
 
+    // Every key below is first tried as it stands in the item table, formed
+    // without allocating; only when the table cannot tell (a zone spelt
+    // other than by its key, an entry reached through a link, an item
+    // missing or of another type) does a handle's lookup decide, with its
+    // errors. A key the table holds is the item's own, so both roads reach
+    // the same items.
     std::string source;
     std::string frame;
-    // The entry's key is formed once and its two items read from the table;
-    // only when the table cannot tell (an entry missing or reached through a
-    // link, an item of another type) does the handle's lookup decide, with
-    // its errors.
-    const std::string entry = catalogueEntry(zone, name) + "/";
-    const std::string* sourceText = kernel::internal::findByKey<std::string>(entry, "ReferenceSourceVariable");
-    const std::string* frameText =
-        sourceText != nullptr ? kernel::internal::findByKey<std::string>(entry, "ReferenceFrame") : nullptr;
-    if (frameText != nullptr) {
-        source = *sourceText;
-        frame = *frameText;
-    } else {
-        Database catalogue(catalogueDirectory(zone));
-        source = catalogue.find<std::string>(name + "/ReferenceSourceVariable");
-        frame = catalogue.find<std::string>(name + "/ReferenceFrame");
+    {
+        const JoinedKey entry{"/Variables", zone, "/", name, "/"};
+        const std::string* sourceText =
+            kernel::internal::findByKey<std::string>(entry.view(), "ReferenceSourceVariable");
+        const std::string* frameText =
+            sourceText != nullptr ? kernel::internal::findByKey<std::string>(entry.view(), "ReferenceFrame")
+                                  : nullptr;
+        if (frameText != nullptr) {
+            source = *sourceText;
+            frame = *frameText;
+        } else {
+            Database catalogue(catalogueDirectory(zone));
+            source = catalogue.find<std::string>(name + "/ReferenceSourceVariable");
+            frame = catalogue.find<std::string>(name + "/ReferenceFrame");
+        }
     }
 
     const Transform<double> transform = frameTransform<positions, direction>(*frames, frame, zone, name);
 
-    Database zoneHandle(zone);
+    const JoinedKey zoneKey{zone, "/"};
     // Positions take their count from the zone (so a variant of the wrong
     // length is refused below); vectors from the target getComputedArray made.
-    const std::uint64_t n =
-        positions ? zoneHandle.get<std::uint64_t>("size") : zoneHandle.size(zone + "/" + name);
+    std::uint64_t n = 0;
+    Database::Array<Elements>* target = nullptr;
+    const std::uint64_t seen = Database::_data.generation();
+    if constexpr (positions) {
+        const std::uint64_t* size = kernel::internal::findByKey<std::uint64_t>(zoneKey.view(), "size");
+        n = size != nullptr ? *size : Database(zone).get<std::uint64_t>("size");
+    } else {
+        target = kernel::internal::arrayByKey<Elements>(zoneKey.view(), name);
+        n = target != nullptr ? target->array.count : Database(zone).size(zone + "/" + name);
+    }
 
     // Declared source first, so the target's reference is given back first.
     const ArrayHandle<Elements> from = getComputedArray<E>(zone, source, n, false);
-    // By its full key (the zone's directory, however the zone was spelt, then
-    // the name), so that a count mismatch names the zone as well.
-    const ArrayHandle<Elements> to = zoneHandle.find<Elements>(zoneHandle.cwd() + name, n, false);
+    const ArrayHandle<Elements> to = targetArray<Elements>(zone, zoneKey.view(), name, n, target, seen);
 
     if constexpr (positions) {
         transformPositions(transform, from->data, to->data, n);

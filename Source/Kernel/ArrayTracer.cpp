@@ -38,7 +38,13 @@ struct Dependency {
 };
 
 struct Record {
+    // The first `active` are what the recipe read in its last run, in the
+    // order it read them. The rest were read in the run before and not (yet)
+    // again: kept until the next run starts, so that a recipe reading the
+    // same arrays run after run reuses their texts rather than allocating
+    // them anew.
     std::vector<Dependency> dependencies;
+    std::size_t active = 0;
     // Cached verdict: current at freshStamp while Database::_counter equals
     // freshCounter and the item table's generation is freshGeneration.
     bool fresh = false;
@@ -52,11 +58,44 @@ struct State {
     std::unordered_map<std::string, Record> records;   // by identity key
     std::vector<const ArrayTracer*> frames;            // reads under way, innermost last
     std::size_t pruneAt = 64;                          // record count of the next prune
+    // The record last looked up and its key: a recompute asks for one record
+    // several times in a row (to clear it, to add each dependency, to note
+    // each read), and comparing keys is cheaper than hashing one. Forgotten
+    // whenever a record is erased.
+    Record* lastRecord = nullptr;
+    std::string lastKey;
 };
 
 State& state() {
     static State s;
     return s;
+}
+
+void remember(State& st, const std::string& key, Record& rec) noexcept {
+    st.lastRecord = nullptr;
+    try {
+        st.lastKey.assign(key);
+        st.lastRecord = &rec;
+    } catch (...) {
+        // Without room for the key the next lookup hashes it again.
+    }
+}
+
+// The record under `key`, or null.
+Record* findRecord(State& st, const std::string& key) noexcept {
+    if (st.lastRecord != nullptr && st.lastKey == key) return st.lastRecord;
+    const auto it = st.records.find(key);
+    if (it == st.records.end()) return nullptr;
+    remember(st, key, it->second);
+    return &it->second;
+}
+
+// The record under `key`, made empty when there is none.
+Record& recordFor(State& st, const std::string& key) {
+    if (st.lastRecord != nullptr && st.lastKey == key) return *st.lastRecord;
+    Record& rec = st.records[key];
+    remember(st, key, rec);
+    return rec;
 }
 
 // Drops the records of arrays that have left the store, so that a host
@@ -66,6 +105,7 @@ State& state() {
 // count has doubled since the last prune.
 void prune(State& st) {
     const Database db;
+    st.lastRecord = nullptr;
     for (auto it = st.records.begin(); it != st.records.end();)
         it = db.locate(it->first, false) == nullptr ? st.records.erase(it) : std::next(it);
     st.pruneAt = std::max<std::size_t>(64, 2 * st.records.size());
@@ -73,12 +113,30 @@ void prune(State& st) {
 
 void record(State& st, const ArrayTracer& outer, const ArrayTracer& inner, const Database::Path& path) {
     if (st.records.size() >= st.pruneAt) prune(st);
-    Record& rec = st.records[outer.key()];
-    for (const Dependency& d : rec.dependencies)
-        if (d.array.full == path.full) return;
-    Dependency d{path, {}, inner.key(), {}};
-    kernel::recipePath(path, d.recipe);
-    rec.dependencies.push_back(std::move(d));
+    Record& rec = recordFor(st, outer.key());
+    std::vector<Dependency>& deps = rec.dependencies;
+    std::size_t i = 0;
+    while (i < deps.size() && deps[i].array.full != path.full) ++i;
+    if (i < rec.active) return;  // read before in this run
+    if (i == deps.size()) {
+        Dependency d{path, {}, inner.key(), {}};
+        kernel::recipePath(path, d.recipe);
+        deps.push_back(std::move(d));
+    } else {
+        // Read in the run before: its texts are kept, and only a spelling
+        // that differs is assigned, into the buffers they already have.
+        Dependency& d = deps[i];
+        if (d.array.dir != path.dir || d.array.name != path.name) {
+            d.array = path;
+            kernel::recipePath(path, d.recipe);
+        }
+        if (d.key != inner.key()) d.key.assign(inner.key());
+        d.read = {};
+    }
+    // Moved to the end of this run's list, keeping the order of reading.
+    std::rotate(deps.begin() + static_cast<std::ptrdiff_t>(rec.active), deps.begin() + static_cast<std::ptrdiff_t>(i),
+                deps.begin() + static_cast<std::ptrdiff_t>(i) + 1);
+    ++rec.active;
     rec.fresh = false;
 }
 
@@ -100,8 +158,8 @@ bool outOfDate(State& st, const Database& db, Dependency& d, std::uint64_t stamp
     const Database::GenericData* recipe = db.locate(d.recipe.full, false);
     if (recipe == nullptr) return false;
     if (recipe->stamp > own) return true;
-    const auto it = st.records.find(d.key);
-    return it != st.records.end() && staleRecord(st, db, it->second, own, depth + 1);
+    Record* rec = findRecord(st, d.key);
+    return rec != nullptr && staleRecord(st, db, *rec, own, depth + 1);
 }
 
 bool staleRecord(State& st, const Database& db, Record& rec, std::uint64_t stamp, int depth) {
@@ -113,7 +171,7 @@ bool staleRecord(State& st, const Database& db, Record& rec, std::uint64_t stamp
     bool result = false;
     // Index loop: a nested walk never adds dependencies, but the vector is
     // re-read on every step rather than trusted through iterators.
-    for (std::size_t i = 0; i < rec.dependencies.size() && !result; ++i)
+    for (std::size_t i = 0; i < rec.active && !result; ++i)
         result = outOfDate(st, db, rec.dependencies[i], stamp, depth);
     rec.visiting = false;
     if (!result) {
@@ -162,9 +220,10 @@ ArrayTracer::~ArrayTracer() {
         if (*--it == this) {
             // The read is over: note which item the enclosing array has read.
             if (it != frames.begin())
-                if (const auto rec = st.records.find((*std::prev(it))->key()); rec != st.records.end())
-                    for (Dependency& d : rec->second.dependencies)
-                        if (d.array.full == _path->full) d.read = identityAt(d.key);
+                if (Record* rec = findRecord(st, (*std::prev(it))->key()))
+                    for (std::size_t i = 0; i < rec->active; ++i)
+                        if (Dependency& d = rec->dependencies[i]; d.array.full == _path->full)
+                            d.read = identityAt(d.key);
             frames.erase(it);
             break;
         }
@@ -174,9 +233,8 @@ bool ArrayTracer::stale(Database::Path& path, std::uint64_t stamp, int depth) {
     State& st = state();
     const Database db;
     std::string scratch;
-    const auto it = st.records.find(identityKey(db, path.full, scratch));
-    if (it == st.records.end()) return false;
-    return staleRecord(st, db, it->second, stamp, depth);
+    Record* rec = findRecord(st, identityKey(db, path.full, scratch));
+    return rec != nullptr && staleRecord(st, db, *rec, stamp, depth);
 }
 
 void ArrayTracer::clear(Database::Path& path) {
@@ -192,7 +250,7 @@ std::vector<std::string> ArrayTracer::dependencies(const std::string& path) {
     std::string scratch;
     const auto it = st.records.find(identityKey(db, path, scratch));
     if (it != st.records.end())
-        for (const Dependency& d : it->second.dependencies) out.push_back(d.array.full);
+        for (std::size_t i = 0; i < it->second.active; ++i) out.push_back(it->second.dependencies[i].array.full);
     return out;
 }
 
@@ -205,6 +263,7 @@ std::vector<std::string> ArrayTracer::evaluating() {
 std::string ArrayTracer::checkInvariants() {
     for (const auto& [path, rec] : state().records) {
         if (rec.visiting) return "record of " + path + " left marked as visited";
+        if (rec.active > rec.dependencies.size()) return "record of " + path + " counts more reads than it lists";
         for (std::size_t i = 0; i < rec.dependencies.size(); ++i) {
             const std::string& dep = rec.dependencies[i].array.full;
             if (rec.dependencies[i].key == path) return "record of " + path + " lists itself as " + dep;
@@ -226,7 +285,11 @@ bool computationUnderWay(const std::string& full) noexcept {
     return false;
 }
 
-void forgetArray(const std::string& full) noexcept { state().records.erase(full); }
+void forgetArray(const std::string& full) noexcept {
+    State& st = state();
+    st.lastRecord = nullptr;
+    st.records.erase(full);
+}
 
 const std::string& identityKey(const Database& db, const std::string& path, std::string& scratch) {
     bool sure = false;
@@ -250,16 +313,20 @@ const std::string& identityKey(const Database& db, const std::string& path, std:
 
 bool staleAt(const Database& db, const std::string& key, std::uint64_t stamp) {
     State& st = state();
-    const auto it = st.records.find(key);
-    return it != st.records.end() && staleRecord(st, db, it->second, stamp, 0);
+    Record* rec = findRecord(st, key);
+    return rec != nullptr && staleRecord(st, db, *rec, stamp, 0);
 }
 
 void clearAt(const std::string& key) {
     State& st = state();
-    const auto it = st.records.find(key);
-    if (it == st.records.end()) return;
-    it->second.dependencies.clear();
-    it->second.fresh = false;
+    Record* found = findRecord(st, key);
+    if (found == nullptr) return;
+    Record& rec = *found;
+    // What the last run read becomes the candidates of the next; what the
+    // run before read and the last did not is dropped now.
+    rec.dependencies.erase(rec.dependencies.begin() + static_cast<std::ptrdiff_t>(rec.active), rec.dependencies.end());
+    rec.active = 0;
+    rec.fresh = false;
 }
 
 ItemIdentity identityAt(const std::string& key) noexcept {

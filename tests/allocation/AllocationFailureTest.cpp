@@ -188,7 +188,9 @@ protected:
 TEST_P(ArrayReadAllocation, EveryFailingAllocationLeavesACleanStore) {
     const long points =
         sweep(GetParam().label, {[&] { prepare(); }, [&] { return readC(); }, [] { reset(); }, {}}, false);
-    EXPECT_GT(points, 3) << "the sweep reached the read's allocations";
+    // A recompute reuses the texts of its last run and allocates little;
+    // the sweep must still have failed at least one of its allocations.
+    EXPECT_GT(points, 0) << "the sweep reached the read's allocations";
     prepare();
     EXPECT_EQ(readC(), "0 20 40 60 ");
 }

@@ -2,6 +2,8 @@
 // the recursive-read error type.
 #include "ArrayTestSupport.h"
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <ostream>
 
@@ -88,6 +90,39 @@ TEST_F(ArrayTracerTest, StaleWhenADependencyIsNewerRemovedOrOutOfDateItself) {
 
     db.remove("/zone/c");  // below the cached verdicts of a and b
     EXPECT_TRUE(ArrayTracer::stale(a, db.stamp(a), 0));
+}
+
+// Each run of a recipe lists exactly what that run read, in its order,
+// whatever the runs before read: texts kept from an earlier run must never
+// make it depend on an array it no longer reads.
+TEST_F(ArrayTracerTest, EachRunListsWhatItReadWhateverTheRunBefore) {
+    Database::Path a = array("a");
+    std::map<std::string, Database::Path> inputs;
+    for (const char* name : {"b", "c", "d"}) inputs[name] = array(name);
+    auto run = [&](const std::vector<std::string>& reads) {
+        ArrayTracer::clear(a);
+        ArrayTracer ta(a);
+        for (const std::string& name : reads) ArrayTracer t(inputs[name]);
+    };
+    const std::vector<std::vector<std::string>> runs = {
+        {"b", "c"}, {"c", "b"}, {"c"}, {"d", "b", "c"}, {}, {"b"}, {"b", "d", "d", "c"}, {"c", "d"}};
+    for (const std::vector<std::string>& reads : runs) {
+        run(reads);
+        std::vector<std::string> expected;
+        for (const std::string& name : reads)
+            if (std::find(expected.begin(), expected.end(), "/zone/" + name) == expected.end())
+                expected.push_back("/zone/" + name);
+        EXPECT_EQ(ArrayTracer::dependencies("/zone/a"), expected);
+        EXPECT_EQ(ArrayTracer::checkInvariants(), "");
+        // Only what this run read can make a out of date.
+        db.touch("/zone/a");
+        for (const char* name : {"b", "c", "d"}) {
+            const bool read = std::find(reads.begin(), reads.end(), name) != reads.end();
+            db.touch("/zone/" + std::string(name));
+            EXPECT_EQ(ArrayTracer::stale(a, db.stamp(a), 0), read) << name << " after a run of " << reads.size();
+            db.touch("/zone/a");
+        }
+    }
 }
 
 TEST_F(ArrayTracerTest, StaleEndsOnADependencyCycle) {

@@ -45,6 +45,18 @@ T* findByKey(std::string_view head, std::string_view tail) {
                : nullptr;
 }
 
+/// The array item Database::Array<X> whose key is `head` immediately
+/// followed by `tail`, as the item table alone tells, without building the
+/// key; no reference is added. Null when the table has no array of that type
+/// there (find<X> then decides, with its errors).
+template <class X>
+Database::Array<X>* arrayByKey(std::string_view head, std::string_view tail) {
+    const TableNode* node = Database::_data.search(head, tail);
+    return node != nullptr && sameTypeName(node->typeName, TypeName<X>::name())
+               ? static_cast<Database::Array<X>*>(static_cast<Database::GenericData*>(node->item))
+               : nullptr;
+}
+
 /// The result of find<X>(path, n, atLeast) for the array item it found:
 /// the element count checked, one reference added.
 template <class X>
