@@ -40,9 +40,9 @@ struct ElementLoops {
 /// 16 MiB the output and a source of its size no longer fit together in a
 /// 32 MiB last-level cache, so the output would mostly be gone from the cache
 /// by the time it is read anyway; there streaming (with the source
-/// prefetched) took 13% off the loop at 24 MB of output and 20% at 240 MB.
-/// Below it the gain shrinks (1% at 7 MB) and the output is worth leaving in
-/// the cache for whoever reads it next.
+/// prefetched) took about 14% off the loop at 24 MB of output and 20 to 30%
+/// at 240 MB. Below it the gain shrinks (1% at 7 MB) and the output is worth
+/// leaving in the cache for whoever reads it next.
 inline constexpr std::uint64_t streamingOutputBytes = std::uint64_t(16) << 20;
 
 struct ArrayTransformPath {

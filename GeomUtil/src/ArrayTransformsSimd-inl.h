@@ -122,7 +122,7 @@ HWY_INLINE void cached(const double* source, double* target, std::uint64_t n, co
 //
 // The source is prefetched 8 KiB ahead: the hardware prefetchers do not run
 // across a 4 KiB page, and with the output no longer read, the reads left
-// waiting at each new page cost about a tenth of the time at 10^7 elements
+// waiting at each new page cost up to a tenth of the time at 10^7 elements
 // (4 KiB ahead gains nearly as much, 16 KiB no more). The last 8 KiB go
 // without, so no address past the source is formed.
 //
