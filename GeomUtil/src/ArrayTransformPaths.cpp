@@ -79,10 +79,10 @@ bool avx2RunsHere() {
 
 const auto& paths() {
     static const auto table = std::to_array<ArrayTransformPath>({
-        {"scalar", &always, scalarElementLoops()},
+        {"scalar", &always, scalarElementLoops(), {}},
 #if defined(GEOMUTIL_X86_PATHS)
-        {"sse4", &sse4RunsHere, sse4ElementLoops()},
-        {"avx2", &avx2RunsHere, avx2ElementLoops()},
+        {"sse4", &sse4RunsHere, sse4ElementLoops(), sse4StreamingLoops()},
+        {"avx2", &avx2RunsHere, avx2ElementLoops(), avx2StreamingLoops()},
 #endif
     });
     return table;

@@ -34,10 +34,25 @@ struct ElementLoops {
     ElementLoop complexVectors;  // real and imaginary parts rotated separately
 };
 
+/// Outputs larger than this go to memory by non-temporal stores in the
+/// vector paths, which skip the read of every output line that an ordinary
+/// store makes first: a third of the memory traffic out of place. Above
+/// 16 MiB the output and a source of its size no longer fit together in a
+/// 32 MiB last-level cache, so the output would mostly be gone from the cache
+/// by the time it is read anyway; there streaming (with the source
+/// prefetched) took about 14% off the loop at 24 MB of output and 20 to 30%
+/// at 240 MB. Below it the gain shrinks (1% at 7 MB) and the output is worth
+/// leaving in the cache for whoever reads it next.
+inline constexpr std::uint64_t streamingOutputBytes = std::uint64_t(16) << 20;
+
 struct ArrayTransformPath {
     const char* name;
     bool (*runsHere)();  // whether this processor and its OS support the path
     ElementLoops loops;
+    /// The same loops streaming their output at every length, so that the
+    /// tests can reach that code with short arrays; null for a path that
+    /// never streams (the scalar one).
+    ElementLoops streamingLoops;
 };
 
 /// Every path compiled into this build, the scalar one first, then in
@@ -51,7 +66,9 @@ const ArrayTransformPath& chosenArrayTransformPath() noexcept;
 ElementLoops scalarElementLoops() noexcept;
 #if defined(GEOMUTIL_X86_PATHS)
 ElementLoops sse4ElementLoops() noexcept;
+ElementLoops sse4StreamingLoops() noexcept;
 ElementLoops avx2ElementLoops() noexcept;
+ElementLoops avx2StreamingLoops() noexcept;
 #endif
 
 }  // namespace geomutil::internal

@@ -6,4 +6,5 @@
 // has every one of them.
 #define GEOMUTIL_PATH_TARGET HWY_AVX2
 #define GEOMUTIL_PATH_LOOPS avx2ElementLoops
+#define GEOMUTIL_PATH_STREAMING_LOOPS avx2StreamingLoops
 #include "ArrayTransformsSimd-inl.h"

@@ -5,4 +5,5 @@
 // has every one of them.
 #define GEOMUTIL_PATH_TARGET HWY_SSE4
 #define GEOMUTIL_PATH_LOOPS sse4ElementLoops
+#define GEOMUTIL_PATH_STREAMING_LOOPS sse4StreamingLoops
 #include "ArrayTransformsSimd-inl.h"

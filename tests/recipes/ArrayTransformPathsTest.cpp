@@ -2,7 +2,9 @@
 // members, bit for bit (a NaN only where the members give one), on millions
 // of random elements mixed with signed zeros, subnormals, infinities and
 // NaNs; then at every length from 0 to 17, at unaligned starts, in place and
-// out of place, with sentinels around the output. A path this processor
+// out of place, with sentinels around the output, both through the loops as
+// the library calls them and through their streaming form; then just above
+// the output size where the loops start streaming. A path this processor
 // lacks is skipped with a message. Set GEOMUTIL_TEST_SEED to repeat a run.
 #include "ArrayTransforms.h"
 #include "MeshFixture.h"
@@ -20,6 +22,7 @@ using geomutil::Transform;
 using geomutil::internal::ArrayTransformPath;
 using geomutil::internal::arrayTransformPaths;
 using geomutil::internal::ElementLoop;
+using geomutil::internal::ElementLoops;
 
 enum class Kind { positions, vectors, complexVectors };
 
@@ -32,11 +35,11 @@ struct KindCase {
 constexpr KindCase kinds[] = {
     {"positions", Kind::positions, 3}, {"vectors", Kind::vectors, 3}, {"complex vectors", Kind::complexVectors, 6}};
 
-ElementLoop loopOf(const ArrayTransformPath& path, Kind kind) {
+ElementLoop loopOf(const ElementLoops& loops, Kind kind) {
     switch (kind) {
-        case Kind::positions: return path.loops.positions;
-        case Kind::vectors: return path.loops.vectors;
-        case Kind::complexVectors: return path.loops.complexVectors;
+        case Kind::positions: return loops.positions;
+        case Kind::vectors: return loops.vectors;
+        case Kind::complexVectors: return loops.complexVectors;
     }
     return nullptr;
 }
@@ -104,6 +107,22 @@ protected:
         return v;
     }
 
+    // `loop` over the n elements `start` elements into `source`, into an
+    // output `shift` doubles past `guard` sentinel elements (in place: over
+    // the output itself, a copy of them); the output must match the members
+    // and every sentinel around it must be left as it was.
+    static ::testing::AssertionResult runMatches(ElementLoop loop, const KindCase& k, const Transform<double>& t,
+                                                 const std::vector<double>& source, std::size_t start,
+                                                 std::size_t shift, bool inPlace);
+
+    // The loops as the library calls them, and their streaming form if the
+    // path has one.
+    std::vector<std::pair<const char*, ElementLoops>> loopSets() const {
+        std::vector<std::pair<const char*, ElementLoops>> sets{{"", path->loops}};
+        if (path->streamingLoops.positions != nullptr) sets.emplace_back(", streaming", path->streamingLoops);
+        return sets;
+    }
+
     const ArrayTransformPath* path = nullptr;
     std::mt19937_64 random;
     std::vector<std::pair<const char*, Transform<double>>> transforms;
@@ -115,7 +134,7 @@ TEST_P(ArrayTransformPaths, MatchTheTransformMembersOnMillionsOfElements) {
         for (const auto& [name, t] : transforms) {
             const std::vector<double> source = randomDoubles(n * k.width);
             std::vector<double> target(source.size());
-            loopOf(*path, k.kind)(geomutil::internal::rotationConstants(t), source.data(), target.data(), n);
+            loopOf(path->loops, k.kind)(geomutil::internal::rotationConstants(t), source.data(), target.data(), n);
             EXPECT_TRUE(matchesMembers(k.kind, t, source.data(), target.data(), n))
                 << k.name << ", quaternion " << name;
         }
@@ -126,33 +145,65 @@ TEST_P(ArrayTransformPaths, MatchTheTransformMembersOnMillionsOfElements) {
 constexpr std::uint64_t sentinel = 0x7ff4'dead'beef'0001u;
 constexpr std::size_t guard = 2;  // sentinel elements on each side
 
+::testing::AssertionResult ArrayTransformPaths::runMatches(ElementLoop loop, const KindCase& k,
+                                                            const Transform<double>& t,
+                                                            const std::vector<double>& source, std::size_t start,
+                                                            std::size_t shift, bool inPlace) {
+    const std::size_t n = source.size() / k.width - start;
+    const double* in = source.data() + start * k.width;
+    const std::size_t offset = guard * k.width + shift;
+    std::vector<double> buffer(offset + (n + guard) * k.width, std::bit_cast<double>(sentinel));
+    double* out = buffer.data() + offset;
+    if (inPlace) std::copy(in, in + n * k.width, out);
+    loop(geomutil::internal::rotationConstants(t), inPlace ? out : in, out, n);
+    if (auto matches = matchesMembers(k.kind, t, in, out, n); !matches) return matches;
+    for (std::size_t i = 0; i < buffer.size(); ++i) {
+        if (i >= offset && i < offset + n * k.width) continue;
+        if (std::bit_cast<std::uint64_t>(buffer[i]) != sentinel)
+            return ::testing::AssertionFailure() << "double " << i << " outside the output was written";
+    }
+    return ::testing::AssertionSuccess();
+}
+
 TEST_P(ArrayTransformPaths, MatchAtEveryShortLengthAndStartInPlaceAndNot) {
-    for (const KindCase& k : kinds) {
-        for (const auto& [name, t] : transforms) {
-            const auto c = geomutil::internal::rotationConstants(t);
-            for (std::size_t n = 0; n <= 17; ++n) {
-                for (std::size_t start = 0; start < 4; ++start) {
-                    for (const bool inPlace : {false, true}) {
-                        const std::vector<double> source = randomDoubles((start + n) * k.width);
-                        const double* in = source.data() + start * k.width;
-                        // The output starts one element further on, so source
-                        // and target are differently aligned.
-                        const std::size_t offset = (guard + (start + 1) % 4) * k.width;
-                        std::vector<double> buffer(offset + (n + guard) * k.width, std::bit_cast<double>(sentinel));
-                        double* out = buffer.data() + offset;
-                        if (inPlace) std::copy(in, in + n * k.width, out);
-                        loopOf(*path, k.kind)(c, inPlace ? out : in, out, n);
-                        const std::string where = std::string(k.name) + ", quaternion " + name + ", length " +
-                                                  std::to_string(n) + ", start " + std::to_string(start) +
-                                                  (inPlace ? ", in place" : "");
-                        EXPECT_TRUE(matchesMembers(k.kind, t, in, out, n)) << where;
-                        for (std::size_t i = 0; i < buffer.size(); ++i) {
-                            if (i >= offset && i < offset + n * k.width) continue;
-                            ASSERT_EQ(std::bit_cast<std::uint64_t>(buffer[i]), sentinel)
-                                << where << ": double " << i << " outside the output was written";
+    for (const auto& [setName, loops] : loopSets()) {
+        for (const KindCase& k : kinds) {
+            for (const auto& [name, t] : transforms) {
+                for (std::size_t n = 0; n <= 17; ++n) {
+                    for (std::size_t start = 0; start < 4; ++start) {
+                        for (const bool inPlace : {false, true}) {
+                            // The output is shifted by 0 to 3 doubles, so that
+                            // source and target are differently aligned and
+                            // the target meets every alignment to 32 bytes
+                            // (streamed stores need a whole vector's).
+                            const std::size_t shift = (start + 1) % 4;
+                            const std::vector<double> source = randomDoubles((start + n) * k.width);
+                            EXPECT_TRUE(runMatches(loopOf(loops, k.kind), k, t, source, start, shift, inPlace))
+                                << k.name << setName << ", quaternion " << name << ", length " << n << ", start "
+                                << start << (inPlace ? ", in place" : "");
                         }
                     }
                 }
+            }
+        }
+    }
+}
+
+// One array just above the output size where the loops start streaming,
+// into two targets a double apart: one of the complex ones is 8 bytes off a
+// 16-byte boundary, which no number of whole elements aligns, and is written
+// by the ordinary stores instead.
+TEST_P(ArrayTransformPaths, MatchJustAboveTheStreamingSizeInPlaceAndNot) {
+    if (path->streamingLoops.positions == nullptr) GTEST_SKIP() << "the " << path->name << " path never streams";
+    const auto& [name, t] = transforms.back();
+    for (const KindCase& k : kinds) {
+        const std::size_t n = geomutil::internal::streamingOutputBytes / (k.width * sizeof(double)) + 5;
+        const std::vector<double> source = randomDoubles((1 + n) * k.width);
+        for (const std::size_t shift : {0u, 1u}) {
+            for (const bool inPlace : {false, true}) {
+                EXPECT_TRUE(runMatches(loopOf(path->loops, k.kind), k, t, source, 1, shift, inPlace))
+                    << k.name << ", quaternion " << name << ", length " << n << ", output shifted by " << shift
+                    << (inPlace ? ", in place" : "");
             }
         }
     }
