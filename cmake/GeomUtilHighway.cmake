@@ -6,7 +6,13 @@
 # <found-variable> is set to TRUE in the caller's scope when the headers exist.
 # Set GEOMUTIL_HWY_INCLUDE_DIR to the folder that contains hwy/ to choose them.
 function(geomutil_highway_headers target found)
-  find_path(GEOMUTIL_HWY_INCLUDE_DIR hwy/highway.h
+  # The headers are the same for every target, so a cross build takes the
+  # build host's: its search would otherwise stay inside the target's root.
+  set(hostHeaders)
+  if(CMAKE_CROSSCOMPILING)
+    set(hostHeaders PATHS /usr/include /usr/local/include NO_CMAKE_FIND_ROOT_PATH)
+  endif()
+  find_path(GEOMUTIL_HWY_INCLUDE_DIR hwy/highway.h ${hostHeaders}
     DOC "Folder holding Highway's hwy/ headers (header-only use)")
   if(NOT GEOMUTIL_HWY_INCLUDE_DIR)
     set(${found} FALSE PARENT_SCOPE)

@@ -16,32 +16,29 @@ namespace geomutil::internal {
 
 class JoinedKey {
 public:
-  JoinedKey(std::initializer_list<std::string_view> parts) {
-    std::size_t size = 0;
-    for (const std::string_view part : parts)
-      size += part.size();
-    char *out = _inline;
-    if (size > sizeof _inline) {
-      _long.resize(size);
-      out = _long.data();
+    JoinedKey(std::initializer_list<std::string_view> parts) {
+        std::size_t size = 0;
+        for (const std::string_view part : parts) size += part.size();
+        char* out = _onStack;
+        if (size > sizeof _onStack) {
+            _long.resize(size);
+            out = _long.data();
+        }
+        for (const std::string_view part : parts) {
+            if (!part.empty()) std::memcpy(out, part.data(), part.size());
+            out += part.size();
+        }
+        _view = std::string_view(size > sizeof _onStack ? _long.data() : _onStack, size);
     }
-    for (const std::string_view part : parts) {
-      if (!part.empty())
-        std::memcpy(out, part.data(), part.size());
-      out += part.size();
-    }
-    _view =
-        std::string_view(size > sizeof _inline ? _long.data() : _inline, size);
-  }
-  JoinedKey(const JoinedKey &) = delete;
-  JoinedKey &operator=(const JoinedKey &) = delete;
+    JoinedKey(const JoinedKey&) = delete;
+    JoinedKey& operator=(const JoinedKey&) = delete;
 
-  std::string_view view() const noexcept { return _view; }
+    std::string_view view() const noexcept { return _view; }
 
 private:
-  char _inline[160];
-  std::string _long;
-  std::string_view _view;
+    char _onStack[160];
+    std::string _long;
+    std::string_view _view;
 };
 
-} // namespace geomutil::internal
+}  // namespace geomutil::internal
