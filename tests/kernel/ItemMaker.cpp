@@ -6,6 +6,7 @@
 
 namespace {
 using RealArray = Array<Vector<double, 3>, DataArray<Vector<double, 3>>>;
+using QuadArray = Array<Vector<double, 4>, DataArray<Vector<double, 4>>>;
 }  // namespace
 
 const char* itemMakerArrayTypeName() { return TypeName<RealArray>::name(); }
@@ -14,5 +15,5 @@ const char* itemMakerStringTypeName() { return TypeName<std::string>::name(); }
 
 void itemMakerStoreArray(const std::string& path, std::uint64_t count) {
     Database db;
-    db.get<RealArray>(path, count);
+    db.get<QuadArray>(path, count);
 }

@@ -20,5 +20,9 @@
 ITEM_MAKER_API const char* itemMakerArrayTypeName();
 /// TypeName<std::string>::name() as the library names it.
 ITEM_MAKER_API const char* itemMakerStringTypeName();
-/// Stores a RealArray of `count` zeros at `path`, made by the library.
+/// Stores an array of `count` zero Vector<double, 4> at `path`, made by the
+/// library. No other code makes arrays of that element type, so the item's
+/// class (and the type name it gives) can only be the library's: where two
+/// libraries make items of one class, the dynamic linker may bind both to
+/// one copy of its members.
 ITEM_MAKER_API void itemMakerStoreArray(const std::string& path, std::uint64_t count);

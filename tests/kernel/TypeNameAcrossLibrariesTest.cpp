@@ -30,15 +30,16 @@ TEST_F(TypeNameAcrossLibraries, EveryLibraryNamesATypeByTheSameAddress) {
 }
 
 TEST_F(TypeNameAcrossLibraries, ArrayMadeByAnotherLibraryIsTypedByAddress) {
+    using QuadArray = Array<Vector<double, 4>, DataArray<Vector<double, 4>>>;
     itemMakerStoreArray("/other", 4);
     const kernel::internal::TableNode* node = Database::_data.search("/other");
     ASSERT_NE(node, nullptr);
     auto* item = static_cast<Database::GenericData*>(node->item);
     // The item's class is the other library's; its name is still ours.
-    EXPECT_EQ(static_cast<const void*>(item->typeName()), static_cast<const void*>(TypeName<RealArray>::name()));
-    EXPECT_EQ(static_cast<const void*>(node->typeName), static_cast<const void*>(TypeName<RealArray>::name()));
+    EXPECT_EQ(static_cast<const void*>(item->typeName()), static_cast<const void*>(TypeName<QuadArray>::name()));
+    EXPECT_EQ(static_cast<const void*>(node->typeName), static_cast<const void*>(TypeName<QuadArray>::name()));
     Database db;
-    const ArrayHandle<RealArray> found = db.find<RealArray>("/other", 4, false);
+    const ArrayHandle<QuadArray> found = db.find<QuadArray>("/other", 4, false);
     EXPECT_EQ(found.item, item);
     EXPECT_EQ(item->refCount, 2);
 }
