@@ -5,6 +5,7 @@
 #include <Kernel/Table.h>
 #include <Kernel/Containers/DatabaseErrors.h>
 #include <Kernel/internal/ArrayBookkeeping.h>
+#include <Kernel/internal/TypeNameTexts.h>
 
 #include <array>
 #include <atomic>
@@ -416,6 +417,7 @@ void teardownStore() noexcept {
     }
     Database::_data.clear();
     kernel::internal::releaseReadPaths();
+    kernel::internal::releaseTypeNames();
 }
 }  // namespace
 

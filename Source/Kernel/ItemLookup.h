@@ -28,8 +28,9 @@
 namespace kernel::internal {
 
 /// Whether the type names `a` and `b` are the same text: same length, same
-/// bytes. Compared inline: the texts are short, and the same text in two
-/// libraries usually lies at two addresses.
+/// bytes. TypeName<T>::name() gives one address per text in the process, so
+/// a hit is settled by the first comparison; the bytes are compared only for
+/// a name that came another way.
 inline bool sameTypeName(const char* a, const char* b) noexcept {
     if (a == b) return true;
     for (; *a == *b; ++a, ++b)

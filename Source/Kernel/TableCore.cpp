@@ -13,12 +13,11 @@ namespace {
 // about one node on average even at millions of items.
 constexpr std::uint64_t initialBuckets = 16;
 
-// A node in one block with the copy of its key's bytes behind it.
-TableNode* makeNode(std::string key, void* item, std::uint64_t h, std::uint64_t generation, const char* typeName) {
-    const std::size_t size = key.size();
-    void* block = ::operator new(sizeof(TableNode) + size);
-    auto* node = new (block) TableNode{std::move(key), item, nullptr, h, generation, typeName};
-    std::memcpy(static_cast<char*>(block) + sizeof(TableNode), node->key.data(), size);
+// A node in one block with its key's bytes behind it.
+TableNode* makeNode(std::string_view key, void* item, std::uint64_t h, std::uint64_t generation, const char* typeName) {
+    void* block = ::operator new(sizeof(TableNode) + key.size());
+    auto* node = new (block) TableNode{h, nullptr, item, typeName, key.size(), generation};
+    if (!key.empty()) std::memcpy(static_cast<char*>(block) + sizeof(TableNode), key.data(), key.size());
     return node;
 }
 
@@ -34,7 +33,7 @@ bool TableCore::insert(std::string key, void* item, const char* typeName) {
     // a failure there leaves only a larger, equivalent bucket array.
     if (_size + 1 > _bucketCount) rehash(_bucketCount == 0 ? initialBuckets : _bucketCount * 2);
     const std::uint64_t h = hash(key);
-    TableNode* node = makeNode(std::move(key), item, h, _generation + 1, typeName);
+    TableNode* node = makeNode(key, item, h, _generation + 1, typeName);
     ++_generation;
     TableNode*& head = _buckets[h & (_bucketCount - 1)];
     node->next = head;
@@ -49,8 +48,8 @@ void* TableCore::erase(std::string_view head, std::string_view tail) noexcept {
     const std::uint64_t h = hash(tail, hash(head));
     for (TableNode** link = &_buckets[h & (_bucketCount - 1)]; *link != nullptr; link = &(*link)->next) {
         TableNode* n = *link;
-        if (n->hash == h && n->key.size() == length && n->key.compare(0, head.size(), head) == 0 &&
-            n->key.compare(head.size(), tail.size(), tail) == 0) {
+        if (n->hash == h && n->keySize == length && n->key().substr(0, head.size()) == head &&
+            n->key().substr(head.size()) == tail) {
             *link = n->next;
             void* item = n->item;
             freeNode(n);
@@ -111,14 +110,13 @@ std::string TableCore::checkInvariants() const {
     for (std::uint64_t b = 0; b < _bucketCount; ++b) {
         for (const TableNode* n = _buckets[b]; n != nullptr; n = n->next) {
             ++nodes;
-            if (n->hash != hash(n->key)) return "key \"" + n->key + "\" has a stale hash";
-            if (std::memcmp(n->keyBytes(), n->key.data(), n->key.size()) != 0)
-                return "key \"" + n->key + "\" differs from the copy behind its node";
-            if ((n->hash & (_bucketCount - 1)) != b) return "key \"" + n->key + "\" is in the wrong bucket";
-            if (search(n->key) != n) return "key \"" + n->key + "\" is entered twice";
-            if (n->item == nullptr) return "key \"" + n->key + "\" has no item";
+            const std::string key(n->key());
+            if (n->hash != hash(key)) return "key \"" + key + "\" has a stale hash";
+            if ((n->hash & (_bucketCount - 1)) != b) return "key \"" + key + "\" is in the wrong bucket";
+            if (search(key) != n) return "key \"" + key + "\" is entered twice";
+            if (n->item == nullptr) return "key \"" + key + "\" has no item";
             if (n->generation == 0 || n->generation > _generation)
-                return "key \"" + n->key + "\" has generation " + std::to_string(n->generation) + ", the table is at " +
+                return "key \"" + key + "\" has generation " + std::to_string(n->generation) + ", the table is at " +
                        std::to_string(_generation);
         }
     }

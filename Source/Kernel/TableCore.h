@@ -3,9 +3,9 @@
 // A chained hash table from byte-string keys to untyped item pointers. The
 // layout is what the typed lookup searches inline: a contiguous array of
 // bucket heads, the power-of-two bucket count beside it, and chain nodes
-// holding key, item and next in that order. Hashing, insertion, removal and
-// rehashing are compiled once in TableCore.cpp; Database::Table<V> only adds
-// the item type.
+// laid out in the order a lookup reads them (TableNode). Hashing, insertion,
+// removal and rehashing are compiled once in TableCore.cpp;
+// Database::Table<V> only adds the item type.
 //
 // Nothing here takes a lock; the store is single-writer by contract.
 #pragma once
@@ -55,25 +55,28 @@ inline constexpr unsigned char tableLastBytesMask[32] = {0,    0,    0,    0,   
                                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
                                                          0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
 
-/// One chain node of the item table: key, item and next, in that order,
-/// then the key's hash, kept so that a chain walk reads no other node's key,
-/// the table's generation when the entry was made, and the item's type
-/// name, so that a typed lookup tells the type without reading the item.
+/// One chain node of the item table, in the order a lookup reads it: the
+/// key's hash (a chain walk reads no other node's key), next, the item, the
+/// item's type name (a typed lookup tells the type without reading the
+/// item), the key's length and the table's generation when the entry was
+/// made; the key's bytes follow right behind the node (keyBytes()), so a
+/// hit reads one block and no memory of a string's own.
 /// An entry is never changed in place, so (key, generation) names one
 /// insertion of one item: the same item removed and inserted again, or
 /// another item entered under the same key (even at the same address), gets
-/// a new generation. The key's bytes are also kept right behind the node
-/// (keyBytes()), so that comparing keys reads no memory of the string's own.
+/// a new generation.
 struct TableNode {
-    std::string key;           ///< the item's absolute key
-    void* item;                ///< the item (a Database::GenericData*)
+    std::uint64_t hash;        ///< hash of the key
     TableNode* next;           ///< next node of the chain, null at its end
-    std::uint64_t hash;        ///< hash of `key`
-    std::uint64_t generation;  ///< the table's generation when the entry was made
+    void* item;                ///< the item (a Database::GenericData*)
     const char* typeName;      ///< the item's type name, read by lookups without touching the item
+    std::uint64_t keySize;     ///< the key's length in bytes
+    std::uint64_t generation;  ///< the table's generation when the entry was made
 
-    /// The copy of the key's bytes behind the node.
+    /// The key's bytes, behind the node.
     const char* keyBytes() const noexcept { return reinterpret_cast<const char*>(this + 1); }
+    /// The item's absolute key.
+    std::string_view key() const noexcept { return {keyBytes(), static_cast<std::size_t>(keySize)}; }
 };
 
 /// The untyped item table. Not for direct use: see Database::Table<V>.
@@ -134,7 +137,7 @@ public:
         if (_buckets == nullptr) return nullptr;
         const std::uint64_t h = hash(key);
         for (const TableNode* n = _buckets[h & (_bucketCount - 1)]; n != nullptr; n = n->next)
-            if (n->hash == h && n->key.size() == key.size() && sameBytes(n->keyBytes(), key.data(), key.size()))
+            if (n->hash == h && n->keySize == key.size() && sameBytes(n->keyBytes(), key.data(), key.size()))
                 return n;
         return nullptr;
     }
@@ -146,7 +149,7 @@ public:
         const std::size_t length = head.size() + tail.size();
         const std::uint64_t h = hash(tail, hash(head));
         for (const TableNode* n = _buckets[h & (_bucketCount - 1)]; n != nullptr; n = n->next)
-            if (n->hash == h && n->key.size() == length && sameBytes(n->keyBytes(), head.data(), head.size()) &&
+            if (n->hash == h && n->keySize == length && sameBytes(n->keyBytes(), head.data(), head.size()) &&
                 sameBytes(n->keyBytes() + head.size(), tail.data(), tail.size()))
                 return n;
         return nullptr;
@@ -177,11 +180,16 @@ public:
     /// the entry count is right; otherwise a description of the first fault.
     std::string checkInvariants() const;
 
-    /// Calls `visit(key, item)` for every entry, in no particular order.
+    /// Calls `visit(key, item)` for every entry, in no particular order; the
+    /// key is a const std::string& valid for that call only.
     template <class F>
     void forEach(F&& visit) const {
+        std::string key;
         for (std::uint64_t b = 0; b < _bucketCount; ++b)
-            for (const TableNode* n = _buckets[b]; n != nullptr; n = n->next) visit(n->key, n->item);
+            for (const TableNode* n = _buckets[b]; n != nullptr; n = n->next) {
+                key.assign(n->keyBytes(), static_cast<std::size_t>(n->keySize));
+                visit(static_cast<const std::string&>(key), n->item);
+            }
     }
 
 private:

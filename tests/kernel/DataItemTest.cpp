@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <new>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -35,6 +36,55 @@ TEST(TypeName, BuiltOnceAlsoUnderConcurrentFirstUse) {
     for (auto& s : seen) threads.emplace_back([&s] { s = TypeName<Array<Vector<double, 2>, DataArray<Vector<double, 2>>>>::name(); });
     for (auto& t : threads) t.join();
     for (const char* s : seen) EXPECT_EQ(s, seen[0]);
+}
+
+TEST(TypeName, OneAddressPerTextFromAnyBuffer) {
+    // Texts no type has, so that each test run sees them first here.
+    const std::string built = "Array<TypeNameTest first>";
+    const std::string same = built;
+    const char* kept = kernel::internal::internTypeName(built);
+    EXPECT_STREQ(kept, built.c_str());
+    EXPECT_NE(static_cast<const void*>(kept), static_cast<const void*>(built.c_str()));
+    EXPECT_EQ(kernel::internal::internTypeName(same), kept);
+    EXPECT_EQ(kernel::internal::internTypeName(std::string_view("Array<TypeNameTest first>xx", 25)), kept);
+    const char* other = kernel::internal::internTypeName("Array<TypeNameTest second>");
+    EXPECT_NE(other, kept);
+    EXPECT_STREQ(other, "Array<TypeNameTest second>");
+    EXPECT_STREQ(kernel::internal::internTypeName(""), "");
+    // A built text that spells a fixed one gets the fixed address.
+    for (const char* fixed : {TypeName<std::uint64_t>::name(), TypeName<int>::name(), TypeName<std::string>::name(),
+                              TypeName<const std::string&>::name(), TypeName<Recipe>::name(),
+                              TypeName<std::vector<std::string>>::name()})
+        EXPECT_EQ(kernel::internal::internTypeName(std::string(fixed)), fixed) << fixed;
+}
+
+TEST(TypeName, InternedOnceUnderConcurrentCalls) {
+    std::vector<const char*> seen(8);
+    std::vector<std::thread> threads;
+    for (auto& s : seen)
+        threads.emplace_back([&s] { s = kernel::internal::internTypeName(std::string("Array<TypeNameTest race>")); });
+    for (auto& t : threads) t.join();
+    for (const char* s : seen) EXPECT_EQ(s, seen[0]);
+    EXPECT_STREQ(seen[0], "Array<TypeNameTest race>");
+}
+
+TEST(TypeName, SameTypeNameComparesTheTextWhereTheAddressesDiffer) {
+    struct Case {
+        const char* a;
+        const char* b;
+        bool same;
+    };
+    const Case cases[] = {
+        {"string", "string", true}, {"string", "strin", false}, {"strin", "string", false},
+        {"", "", true},             {"", "int", false},         {"Array<x>", "Array<y>", false},
+    };
+    for (const Case& c : cases) {
+        // Copies, so that no two arguments share an address.
+        const std::string a = c.a;
+        const std::string b = c.b;
+        EXPECT_EQ(kernel::internal::sameTypeName(a.c_str(), b.c_str()), c.same) << '"' << c.a << "\" vs \"" << c.b << '"';
+    }
+    EXPECT_TRUE(kernel::internal::sameTypeName(TypeName<RealArray>::name(), TypeName<RealArray>::name()));
 }
 
 TEST(DataArray, ElementTypeNames) {
