@@ -9,8 +9,11 @@
 // over the plain field: std::atomic_ref would need C++20 of every host), so
 // that threads that only read the store may take and give back references at
 // once: every lookup takes one on the root through its Database handle, and
-// ArrayHandle copies take one on their array. The
-// stamp is not atomic: it changes only with the store, never concurrently.
+// ArrayHandle copies take one on their array. While the process has never
+// started a second thread the count changes with a plain add instead
+// (Kernel/SingleThreaded.h): nothing can race then, and a locked add would
+// cost a lookup more than all the rest of its work. The stamp is not atomic:
+// it changes only with the store, never concurrently.
 //
 // The stamp is drawn from the process-wide Database::_counter: raising the
 // counter by one and storing the new value marks an item as changed later
@@ -18,6 +21,7 @@
 #pragma once
 
 #include <Kernel/Database.h>
+#include <Kernel/SingleThreaded.h>
 
 #include <cstdint>
 
@@ -52,6 +56,10 @@ public:
     /// Adds one reference. Relaxed: whoever adds one holds one already (or
     /// reached the item through the store), so nothing needs to be ordered.
     void increment() noexcept {
+        if (kernel::internal::processIsSingleThreaded()) {
+            ++refCount;
+            return;
+        }
 #if defined(_MSC_VER) && !defined(__clang__)
         _InterlockedIncrement(reinterpret_cast<volatile long*>(&refCount));
 #else
@@ -62,6 +70,10 @@ public:
     /// last one out sees every other thread's use of the item completed
     /// (acquire-release) before it deletes it.
     void decrement() noexcept {
+        if (kernel::internal::processIsSingleThreaded()) {
+            if (--refCount == 0) delete this;
+            return;
+        }
 #if defined(_MSC_VER) && !defined(__clang__)
         const bool last = _InterlockedDecrement(reinterpret_cast<volatile long*>(&refCount)) == 0;
 #else

@@ -477,6 +477,29 @@ using ComputedArrayConcurrent = ArrayTest;
 // Two threads evaluating at once corrupted the store: a read entered on a
 // second thread while another thread's evaluation is under way is now
 // refused, naming the array, before it changes anything.
+// The turn of an evaluation begun while the process had one thread is taken
+// without a locked instruction; it must hold against a thread that the
+// recipe itself starts.
+TEST_F(ComputedArrayConcurrent, ThreadStartedByARecipeIsRefusedItsRead) {
+    if (!kernel::internal::processIsSingleThreaded())
+        GTEST_SKIP() << "a thread was started before this test, or the platform cannot tell";
+    int xCalls = 0, yCalls = 0;
+    std::string refused;
+    recipe("y", counting(yCalls));
+    recipe("x", [&](const std::string& dir, const std::string& name) {
+        std::thread reader([&] { refused = messageOf<std::logic_error>([&] { read("y", 2); }); });
+        reader.join();
+        counting(xCalls)(dir, name);
+    });
+    read("x", 2);
+    EXPECT_EQ(refused,
+              "getComputedArray: /zone/y read while another thread evaluates arrays; evaluate on one thread at a time");
+    EXPECT_EQ(xCalls, 1);
+    EXPECT_EQ(yCalls, 0);
+    read("y", 2);  // the turn was given back
+    EXPECT_EQ(yCalls, 1);
+}
+
 TEST_F(ComputedArrayConcurrent, SecondThreadsReadIsRefusedWhileAnEvaluationIsUnderWay) {
     std::promise<void> entered, release;
     std::shared_future<void> released = release.get_future().share();

@@ -313,6 +313,29 @@ TEST_F(DatabaseStore, ConcurrentLookupsKeepEveryReferenceCount) {
     EXPECT_EQ(Database::_data.find("/mesh/zone1/a")->refCount, 1);
 }
 
+// Counts change with plain adds until the process starts its first thread
+// and atomically from then on: references taken before it must be given back
+// right on it and after it, and the threads it starts must see the turn of
+// an evaluation under way.
+TEST_F(DatabaseStore, CountsTakenBeforeTheFirstThreadStayRightAfterIt) {
+    if (!kernel::internal::processIsSingleThreaded())
+        GTEST_SKIP() << "a thread was started before this test, or the platform cannot tell";
+    ArrayHandle<RealArray> h = db.get<RealArray>("/mesh/zone1/a", 4);
+    const std::int32_t rootCount = Database::root()->refCount;
+    std::vector<ArrayHandle<RealArray>> copies(100, h);  // taken with plain adds
+    std::thread other([&] {
+        copies.clear();  // given back atomically
+        for (int i = 0; i < 100; ++i) {
+            Database d;
+            const ArrayHandle<RealArray> more = d.find<RealArray>("/mesh/zone1/a", 4, false);
+        }
+    });
+    other.join();
+    EXPECT_FALSE(kernel::internal::processIsSingleThreaded());
+    EXPECT_EQ(h.item->refCount, 2);
+    EXPECT_EQ(Database::root()->refCount, rootCount);
+}
+
 #if defined(KERNEL_TEST_HAVE_PTHREAD)
 // Runs `body` on a thread of its own with a stack of `bytes` (std::thread
 // cannot set one); false when no such thread could be started.

@@ -7,6 +7,7 @@
 #include <Kernel/ArrayScavenger.h>
 #include <Kernel/ArrayTracer.h>
 #include <Kernel/MemoryManagement.h>
+#include <Kernel/SingleThreaded.h>
 #include <Kernel/internal/ArrayBookkeeping.h>
 
 #include <atomic>
@@ -56,11 +57,16 @@ public:
         const char* self = &t_thread;
         if (s_owner.load(std::memory_order_relaxed) != self) {
             const char* none = nullptr;
-            // std::logic_error, not a kind of Database::Exception: this is no
-            // state of the data a host could meet and handle, but a breach of
-            // the threading contract, which a handler for missing or
-            // mistyped items must not swallow.
-            if (!s_owner.compare_exchange_strong(none, self, std::memory_order_acquire, std::memory_order_relaxed))
+            // With no other thread in the process no one else can hold the
+            // turn or race for it, and a thread started later sees it taken:
+            // a plain store does. std::logic_error, not a kind of
+            // Database::Exception: this is no state of the data a host could
+            // meet and handle, but a breach of the threading contract, which
+            // a handler for missing or mistyped items must not swallow.
+            if (kernel::internal::processIsSingleThreaded())
+                s_owner.store(self, std::memory_order_relaxed);
+            else if (!s_owner.compare_exchange_strong(none, self, std::memory_order_acquire,
+                                                      std::memory_order_relaxed))
                 throw std::logic_error("getComputedArray: " + directory + "/" + name +
                                        " read while another thread evaluates arrays; evaluate on one thread at a time");
         }
