@@ -2,8 +2,13 @@
 #include <Kernel/Containers/DataArray.h>
 #include <Kernel/Containers/DatabaseErrors.h>
 
+#include <cstdint>
 #include <limits>
 #include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
 namespace kernel::internal {
 
@@ -11,7 +16,21 @@ void* allocateElements(std::uint64_t count, std::uint64_t size, std::size_t alig
     if (count == 0) return nullptr;
     // A byte count that wraps would hand out a block smaller than the array.
     if (size != 0 && count > std::numeric_limits<std::size_t>::max() / size) throw std::bad_array_new_length();
-    return ::operator new(static_cast<std::size_t>(count * size), std::align_val_t(alignment));
+    const auto bytes = static_cast<std::size_t>(count * size);
+    void* data = ::operator new(bytes, std::align_val_t(alignment));
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    // Large arrays are streamed through whole: ask for huge pages over the
+    // whole 2 MiB spans inside the block, before its first touch, so that a
+    // pass over it walks a few hundred translations rather than thousands.
+    // Only a hint: refused or not, the memory is the same.
+    constexpr std::size_t huge = std::size_t(2) << 20;
+    if (bytes >= 4 * huge) {
+        const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(data) + huge - 1) & ~(huge - 1);
+        const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(huge - 1);
+        if (end > begin) madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    }
+#endif
+    return data;
 }
 
 void releaseElements(void* data, std::size_t alignment) noexcept {
