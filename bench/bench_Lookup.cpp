@@ -110,8 +110,14 @@ void BM_FindArray(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_MapFind)->Arg(1000)->Arg(1000000);
-BENCHMARK(BM_FindString)->Arg(1000)->Arg(1000000);
-BENCHMARK(BM_FindArray)->Arg(1000)->Arg(1000000);
+// Every size in turn, the small one first: a store built after a store of
+// 10^6 items was cleared gets its nodes from all over the freed heap, while
+// the map it is compared with was built in a fresh one.
+BENCHMARK(BM_MapFind)->Arg(1000);
+BENCHMARK(BM_FindString)->Arg(1000);
+BENCHMARK(BM_FindArray)->Arg(1000);
+BENCHMARK(BM_MapFind)->Arg(1000000);
+BENCHMARK(BM_FindString)->Arg(1000000);
+BENCHMARK(BM_FindArray)->Arg(1000000);
 
 }  // namespace
