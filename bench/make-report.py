@@ -127,9 +127,13 @@ def main():
     w.append("Reading the table: the road includes the fixed cost of a recompute (the freshness test, the "
              "catalogue entry, the frame transform, the source's read and the target's lookup), which shows "
              "at 10^3; the bare loop column isolates it. "
-             "At 10^7 every loop here is bound by memory bandwidth, so against a reference that is itself "
-             "near that bound (the Eigen `-O2` loop) no loop can reach much below the streaming loop's own "
-             "ratio to it.\n")
+             "At 10^7 every loop here is bound by memory bandwidth: the vector paths write an output of "
+             "more than 16 MiB with streaming stores (no read of the output's lines first) and the store asks "
+             "for huge pages for arrays of 8 MiB and more, which is why the road beats the streaming loop "
+             "and the bare loop (run on the benchmark's own buffers) there. "
+             "At 10^5 the vector loops run at the processor's floating-point throughput (24 multiplications "
+             "and 21 additions an element, in the order the scalar formula fixes), so their ratio to "
+             "`memcpy` moves with `memcpy`'s own time in the run.\n")
 
     w.append("## Bare loops of every compiled path\n")
     w.append("Time per element (ns), and in brackets the speed-up over the scalar path.\n")
