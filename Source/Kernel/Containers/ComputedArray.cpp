@@ -59,12 +59,13 @@ public:
             const char* none = nullptr;
             // With no other thread in the process no one else can hold the
             // turn or race for it, and a thread started later sees it taken:
-            // a plain store does. std::logic_error, not a kind of
-            // Database::Exception: this is no state of the data a host could
-            // meet and handle, but a breach of the threading contract, which
-            // a handler for missing or mistyped items must not swallow.
+            // a plain store does.
             if (kernel::internal::processIsSingleThreaded())
                 s_owner.store(self, std::memory_order_relaxed);
+            // std::logic_error, not a kind of Database::Exception: this is no
+            // state of the data a host could meet and handle, but a breach of
+            // the threading contract, which a handler for missing or
+            // mistyped items must not swallow.
             else if (!s_owner.compare_exchange_strong(none, self, std::memory_order_acquire,
                                                       std::memory_order_relaxed))
                 throw std::logic_error("getComputedArray: " + directory + "/" + name +
