@@ -1,10 +1,11 @@
 // Every compiled path of the element loops against the transform's own
 // members, bit for bit (a NaN only where the members give one), on millions
 // of random elements mixed with signed zeros, subnormals, infinities and
-// NaNs; then at every length from 0 to 17, at unaligned starts, in place and
-// out of place, with sentinels around the output, both through the loops as
-// the library calls them and through their streaming form; then just above
-// the output size where the loops start streaming. A path this processor
+// NaNs; then at every length from 0 to 40 (enough for every mix of the
+// loops' several-group steps, single groups and partial group), at unaligned
+// starts, in place and out of place, with sentinels around the output, both
+// through the loops as the library calls them and through their streaming
+// form; then just above the output size where the loops start streaming. A path this processor
 // lacks is skipped with a message. Set GEOMUTIL_TEST_SEED to repeat a run.
 #include "ArrayTransforms.h"
 #include "MeshFixture.h"
@@ -169,7 +170,7 @@ TEST_P(ArrayTransformPaths, MatchAtEveryShortLengthAndStartInPlaceAndNot) {
     for (const auto& [setName, loops] : loopSets()) {
         for (const KindCase& k : kinds) {
             for (const auto& [name, t] : transforms) {
-                for (std::size_t n = 0; n <= 17; ++n) {
+                for (std::size_t n = 0; n <= 40; ++n) {
                     for (std::size_t start = 0; start < 4; ++start) {
                         for (const bool inPlace : {false, true}) {
                             // The output is shifted by 0 to 3 doubles, so that
