@@ -66,7 +66,7 @@ struct Rotor {
     // conjugate(q), where conjugate(q).w is q.w. The formula fixes a long
     // chain of dependent operations for each group; the groups' statements
     // alternate so that the processor always has independent work in reach
-    // (see kGroupsPerStep).
+    // (see kRealGroupsPerStep).
     template <std::size_t groups>
     HWY_INLINE void rotate(Components (&v)[groups]) const {
         using hn::Add, hn::Mul, hn::Sub;
@@ -124,22 +124,24 @@ HWY_INLINE void stream(const Out3& o, double* out) {
     hn::Stream(o.c, D(), out + 2 * kLanes);
 }
 
-// The groups one step of the cached loops computes together. A group's
-// operations form one chain of about forty cycles, further than the core's
-// scheduler looks ahead through a group's sixty-odd vector instructions.
-// With four AVX2 groups interleaved, positions run 11 to 14% faster on
-// Zen 3 at 10^3 and 10^5 elements, vectors 4 to 8% and complex up to 3%;
-// five or more groups no longer fit in the registers and run far slower.
-// The SSE4 loops gain nothing from it.
-constexpr std::size_t kGroupsPerStep = kLanes == 4 ? 4 : 1;
+// The groups one step of the cached loops computes together, a block's
+// `groupsPerStep`. A group's operations form one chain of about forty
+// cycles, further than the core's scheduler looks ahead through a group's
+// sixty-odd vector instructions. With four AVX2 groups of real elements
+// interleaved, positions run 11 to 14% faster on Zen 3 at 10^3 and 10^5
+// elements and vectors 4 to 8%; five or more groups no longer fit in the
+// registers and run far slower. Complex elements and the SSE4 loops gain
+// nothing from it (complex ran 3 to 10% slower).
+constexpr std::size_t kRealGroupsPerStep = kLanes == 4 ? 4 : 1;
 
-// Four groups need the sixteen vector registers for their own values. The
-// loops then run out of line on the block in the caller's frame, where for
-// all the compiler knows a store to the target may change it, so it reads
-// the constants from there as memory operands rather than spilling its
-// registers around them; inlined, it gave back most of the gain. One-group
-// loops are fastest inlined.
-constexpr bool kLoopsOutOfLine = kGroupsPerStep > 1;
+// Four groups need the sixteen vector registers for their own values. Such
+// loops run out of line on the block in the caller's frame, where for all
+// the compiler knows a store to the target may change it, so it reads the
+// constants from there as memory operands rather than spilling its
+// registers around them; inlined, they gave back most of the gain.
+// One-group loops are fastest inlined.
+template <class Block>
+constexpr bool runsOutOfLine = Block::groupsPerStep > 1;
 
 // The outputs of `groups` consecutive groups of Block::perGroup elements,
 // starting at `in`. Every group is loaded before any is written, so the
@@ -177,14 +179,15 @@ HWY_INLINE void step(const Block& block, const double* source, double* target, c
 constexpr auto kStore = [](const Out3& o, double* out) { store(o, out); };
 constexpr auto kStream = [](const Out3& o, double* out) { stream(o, out); };
 
-// kGroupsPerStep groups a step while whole steps remain, then single
+// groupsPerStep groups a step while whole steps remain, then single
 // groups, then a partial one.
 template <class Block>
 HWY_INLINE void cached(const Block& block, const double* source, double* target, std::uint64_t n) {
-    constexpr std::size_t width = Block::width, perGroup = Block::perGroup;
+    constexpr std::size_t width = Block::width, perGroup = Block::perGroup, groups = Block::groupsPerStep;
     std::uint64_t i = 0;
-    for (; i + kGroupsPerStep * perGroup <= n; i += kGroupsPerStep * perGroup)
-        step<kGroupsPerStep>(block, source + width * i, target + width * i, kStore);
+    if constexpr (groups > 1)
+        for (; i + groups * perGroup <= n; i += groups * perGroup)
+            step<groups>(block, source + width * i, target + width * i, kStore);
     for (; i + perGroup <= n; i += perGroup) step<1>(block, source + width * i, target + width * i, kStore);
     if (i != n) partial(block, source + width * i, target + width * i, static_cast<std::size_t>(n - i));
 }
@@ -248,7 +251,7 @@ HWY_NOINLINE void loopOutOfLine(const Block& block, const double* source, double
 template <bool always, class Block>
 HWY_INLINE void run(const Block& block, const double* source, double* target, std::uint64_t n) {
     const bool streaming = always || n > streamingOutputBytes / (Block::width * sizeof(double));
-    if constexpr (kLoopsOutOfLine) {
+    if constexpr (runsOutOfLine<Block>) {
         if (streaming)
             loopOutOfLine<true>(block, source, target, n);
         else
@@ -266,7 +269,7 @@ HWY_INLINE void run(const Block& block, const double* source, double* target, st
 // so that they are forced inline: an out-of-line block reloads every
 // constant per call.
 struct PositionBlock {
-    static constexpr std::size_t width = 3, perGroup = kLanes;
+    static constexpr std::size_t width = 3, perGroup = kLanes, groupsPerStep = kRealGroupsPerStep;
     Rotor r;
     V f0, f1, f2;
 
@@ -281,7 +284,7 @@ struct PositionBlock {
 };
 
 struct VectorBlock {
-    static constexpr std::size_t width = 3, perGroup = kLanes;
+    static constexpr std::size_t width = 3, perGroup = kLanes, groupsPerStep = kRealGroupsPerStep;
     Rotor r;
 
     HWY_INLINE Components load(const double* in) const {
@@ -298,7 +301,7 @@ struct VectorBlock {
 // 128-bit block transpose here; a NEON path has kLanes == 2 like SSE4.
 struct ComplexBlock {
     static_assert(kLanes == 2 || kLanes == 4, "complex pairs are gathered for 128- and 256-bit vectors only");
-    static constexpr std::size_t width = 6, perGroup = kLanes / 2;
+    static constexpr std::size_t width = 6, perGroup = kLanes / 2, groupsPerStep = 1;
     Rotor r;
 
     HWY_INLINE Components load(const double* in) const {
