@@ -110,7 +110,8 @@ void BM_FindArray(benchmark::State& state) {
     }
 }
 
-// Every size in turn, the small one first: a store built after a store of
+// Every size in turn, the small one first (bench/run-benchmarks also runs
+// each size in a process of its own): a store built after a store of
 // 10^6 items was cleared gets its nodes from all over the freed heap, while
 // the map it is compared with was built in a fresh one.
 BENCHMARK(BM_MapFind)->Arg(1000);

@@ -65,7 +65,10 @@ def main():
     ap.add_argument("results")
     args = ap.parse_args()
     context, rec = medians(os.path.join(args.results, "bench_Recipes.json"))
-    _, look = medians(os.path.join(args.results, "bench_Lookup.json"))
+    look = {}
+    for name in sorted(os.listdir(args.results)):
+        if name.startswith("bench_Lookup"):
+            look.update(medians(os.path.join(args.results, name))[1])
     _, arr = medians(os.path.join(args.results, "bench_ComputedArray.json"))
     paths = sorted({k.split("/")[0][5:] for k in rec if k.startswith("Path-")},
                    key=lambda p: ["scalar", "sse4", "avx2"].index(p) if p in ("scalar", "sse4", "avx2") else 9)
@@ -79,8 +82,9 @@ def main():
     w.append("Regenerate this file with one command, `bench/run-benchmarks` (it configures and builds the "
              "`bench` preset, runs the programs pinned to one core with repetitions and rewrites this file "
              "from the medians; `BENCH_CPU` and `BENCH_REPETITIONS` choose the core and the count). Every "
-             "ratio below divides two medians of the same program run; absolute times on a shared machine "
-             "are noise, ratios less so.\n")
+             "ratio below divides two medians of the same program run, whose repetitions of different "
+             "benchmarks run interleaved in random order, so that a noisy spell falls on both sides of a "
+             "ratio; absolute times on a shared machine are noise, ratios less so.\n")
     w.append("- `bench_Recipes`: a frame variant recomputed through the public road (recipe stamp renewed "
              "with `Database::touch`, then `getComputedArray`), the bare loop of every compiled path "
              "(`Path-<name>`), the streaming loop `out[i] = in[i] + f`, `memcpy` of the same bytes, and the "
@@ -131,9 +135,11 @@ def main():
              "more than 16 MiB with streaming stores (no read of the output's lines first) and the store asks "
              "for huge pages for arrays of 8 MiB and more, which is why the road beats the streaming loop "
              "and the bare loop (run on the benchmark's own buffers) there. "
-             "At 10^5 the vector loops run at the processor's floating-point throughput (24 multiplications "
-             "and 21 additions an element, in the order the scalar formula fixes), so their ratio to "
-             "`memcpy` moves with `memcpy`'s own time in the run.\n")
+             "At 10^5 the vector loops are bound by computation, not memory: 24 multiplications and 21 "
+             "additions an element in the order the scalar formula fixes, one long chain of dependent "
+             "operations, so the AVX2 loops for real elements interleave four groups of four elements a "
+             "step to keep the floating-point pipes busy. Their ratio to `memcpy` moves with `memcpy`'s "
+             "own time in the run.\n")
 
     w.append("## Bare loops of every compiled path\n")
     w.append("Time per element (ns), and in brackets the speed-up over the scalar path.\n")
