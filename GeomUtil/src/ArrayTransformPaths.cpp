@@ -1,4 +1,5 @@
-// The table of compiled element-loop paths and the one-time choice among them.
+// The table of compiled element-loop paths and the one-time choice among
+// them, and the output size above which the vector paths stream.
 //
 // The choice reads the processor's feature bits (cpuid) and, for the wide
 // registers, whether the operating system saves them (xgetbv); it is made on
@@ -32,6 +33,8 @@ Cpuid cpuid(unsigned leaf, unsigned subleaf) {
     Cpuid r;
 #if defined(_MSC_VER)
     int regs[4];
+    __cpuid(regs, static_cast<int>(leaf & 0x80000000u));
+    if (leaf > static_cast<unsigned>(regs[0])) return r;
     __cpuidex(regs, static_cast<int>(leaf), static_cast<int>(subleaf));
     r = {static_cast<unsigned>(regs[0]), static_cast<unsigned>(regs[1]), static_cast<unsigned>(regs[2]),
          static_cast<unsigned>(regs[3])};
@@ -75,6 +78,31 @@ bool avx2RunsHere() {
     const bool lzcnt = bit(cpuid(0x80000001u, 0).ecx, 5);
     return avx2 && bmi1 && bmi2 && lzcnt;
 }
+
+// The largest data or unified cache of the highest level in a deterministic
+// cache parameters leaf (Intel's 4 and AMD's 0x8000001D share the layout):
+// one subleaf a cache, up to one of type 0. Such a leaf gives the size of
+// one instance, the cache a core works in; the older 0x80000006 gives the
+// whole package's on some hypervisors (256 MiB for this 32 MiB one).
+std::uint64_t lastLevelCacheIn(unsigned leaf) {
+    std::uint64_t bytes = 0;
+    unsigned level = 0;
+    for (unsigned subleaf = 0; subleaf < 16; ++subleaf) {
+        const Cpuid c = cpuid(leaf, subleaf);
+        const unsigned type = c.eax & 0x1fu;
+        if (type == 0) break;
+        if (type == 2) continue;  // instruction cache
+        const unsigned thisLevel = (c.eax >> 5) & 0x7u;
+        const std::uint64_t ways = (c.ebx >> 22) + 1, partitions = ((c.ebx >> 12) & 0x3ffu) + 1,
+                            lineBytes = (c.ebx & 0xfffu) + 1, sets = std::uint64_t(c.ecx) + 1;
+        const std::uint64_t size = ways * partitions * lineBytes * sets;
+        if (thisLevel > level || (thisLevel == level && size > bytes)) {
+            level = thisLevel;
+            bytes = size;
+        }
+    }
+    return bytes;
+}
 #endif
 
 const auto& paths() {
@@ -91,6 +119,27 @@ const auto& paths() {
 }  // namespace
 
 std::span<const ArrayTransformPath> arrayTransformPaths() noexcept { return paths(); }
+
+std::uint64_t lastLevelCacheBytes() noexcept {
+#if defined(GEOMUTIL_X86_PATHS)
+    static const std::uint64_t bytes = [] {
+        if (const std::uint64_t intel = lastLevelCacheIn(4); intel != 0) return intel;
+        const bool topologyExtensions = bit(cpuid(0x80000001u, 0).ecx, 22);
+        return topologyExtensions ? lastLevelCacheIn(0x8000001du) : std::uint64_t(0);
+    }();
+    return bytes;
+#else
+    return 0;
+#endif
+}
+
+std::uint64_t streamingOutputBytes() noexcept {
+    static const std::uint64_t bytes = [] {
+        const std::uint64_t cache = lastLevelCacheBytes();
+        return cache != 0 ? cache / 2 : std::uint64_t(16) << 20;
+    }();
+    return bytes;
+}
 
 const ArrayTransformPath& chosenArrayTransformPath() noexcept {
     static const ArrayTransformPath& chosen = []() -> const ArrayTransformPath& {

@@ -36,14 +36,20 @@ struct ElementLoops {
 
 /// Outputs larger than this go to memory by non-temporal stores in the
 /// vector paths, which skip the read of every output line that an ordinary
-/// store makes first: a third of the memory traffic out of place. Above
-/// 16 MiB the output and a source of its size no longer fit together in a
-/// 32 MiB last-level cache, so the output would mostly be gone from the cache
-/// by the time it is read anyway; there streaming (with the source
-/// prefetched) took about 14% off the loop at 24 MB of output and 20 to 30%
-/// at 240 MB. Below it the gain shrinks (1% at 7 MB) and the output is worth
-/// leaving in the cache for whoever reads it next.
-inline constexpr std::uint64_t streamingOutputBytes = std::uint64_t(16) << 20;
+/// store makes first: a third of the memory traffic out of place. It is half
+/// of lastLevelCacheBytes(): above it the output and a source of its size no
+/// longer fit in that cache together, so the output would mostly be gone
+/// from it by the time it is read anyway. On a 32 MiB cache, streaming took
+/// about 14% off the loop at 24 MB of output and 20 to 30% at 240 MB; below
+/// the threshold the gain shrinks (1% at 7 MB) and the output is worth
+/// leaving in the cache for whoever reads it next. 16 MiB where the
+/// processor does not describe its caches.
+std::uint64_t streamingOutputBytes() noexcept;
+
+/// The size of the last-level cache one core of this processor works in, as
+/// its deterministic cache parameters give it (cpuid leaf 4, or 0x8000001D
+/// on AMD); 0 where they are missing, and in builds without the x86 paths.
+std::uint64_t lastLevelCacheBytes() noexcept;
 
 struct ArrayTransformPath {
     const char* name;

@@ -11,8 +11,10 @@
 #include "MeshFixture.h"
 #include "RandomScalars.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <random>
 
@@ -198,7 +200,7 @@ TEST_P(ArrayTransformPaths, MatchJustAboveTheStreamingSizeInPlaceAndNot) {
     if (path->streamingLoops.positions == nullptr) GTEST_SKIP() << "the " << path->name << " path never streams";
     const auto& [name, t] = transforms.back();
     for (const KindCase& k : kinds) {
-        const std::size_t n = geomutil::internal::streamingOutputBytes / (k.width * sizeof(double)) + 5;
+        const std::size_t n = geomutil::internal::streamingOutputBytes() / (k.width * sizeof(double)) + 5;
         const std::vector<double> source = randomDoubles((1 + n) * k.width);
         for (const std::size_t shift : {0u, 1u}) {
             for (const bool inPlace : {false, true}) {
@@ -226,6 +228,33 @@ TEST(ArrayTransformPathChoice, IsTheMostPreferredPathThatRunsHere) {
         if (p.runsHere()) expected = &p;
     EXPECT_EQ(&geomutil::internal::chosenArrayTransformPath(), expected);
     std::cout << "chosen path: " << expected->name << "\n";
+}
+
+// The size the kernel derives from the same processor (Linux publishes it
+// under /sys), against the library's own reading of cpuid.
+TEST(ArrayTransformPathChoice, StreamsAboveHalfTheLastLevelCacheTheKernelDescribes) {
+    if (arrayTransformPaths().size() == 1) GTEST_SKIP() << "this build has only the scalar path, which never streams";
+    std::uint64_t kernelBytes = 0;
+    unsigned kernelLevel = 0;
+    for (int index = 0; index < 16; ++index) {
+        const std::string dir = "/sys/devices/system/cpu/cpu0/cache/index" + std::to_string(index) + "/";
+        std::ifstream levelFile(dir + "level"), typeFile(dir + "type"), sizeFile(dir + "size");
+        unsigned level = 0;
+        std::string type;
+        std::uint64_t kib = 0;
+        char unit = 0;
+        if (!(levelFile >> level) || !(typeFile >> type) || !(sizeFile >> kib >> unit) || unit != 'K') break;
+        if (type == "Instruction") continue;
+        if (level > kernelLevel) {
+            kernelLevel = level;
+            kernelBytes = kib << 10;
+        } else if (level == kernelLevel) {
+            kernelBytes = std::max(kernelBytes, kib << 10);
+        }
+    }
+    if (kernelBytes == 0) GTEST_SKIP() << "the operating system describes no caches under /sys";
+    EXPECT_EQ(geomutil::internal::lastLevelCacheBytes(), kernelBytes);
+    EXPECT_EQ(geomutil::internal::streamingOutputBytes(), kernelBytes / 2);
 }
 
 }  // namespace
