@@ -13,8 +13,8 @@
 // where the scalar formula rounds twice. A run shorter than a group of
 // elements (the tail, and the head before a streamed output is aligned)
 // goes through the same vector code in a zero-padded local group, so there
-// is no second formula to keep in step. Streaming changes how the results reach memory,
-// never which results they are.
+// is no second formula to keep in step. Streaming changes how the results
+// reach memory, never which results they are.
 #include "ArrayTransformPaths.h"
 
 #include <hwy/cache_control.h>
@@ -71,10 +71,18 @@ struct Rotor {
     HWY_INLINE void rotate(Components (&v)[groups]) const {
         using hn::Add, hn::Mul, hn::Sub;
         Product t[groups];
-        forEachIndex<groups>([&](std::size_t g) { t[g].w = Sub(Sub(Sub(w0, Mul(x, v[g].x)), Mul(y, v[g].y)), Mul(z, v[g].z)); });
-        forEachIndex<groups>([&](std::size_t g) { t[g].x = Sub(Add(Add(x0, Mul(w, v[g].x)), Mul(y, v[g].z)), Mul(z, v[g].y)); });
-        forEachIndex<groups>([&](std::size_t g) { t[g].y = Add(Add(Sub(Mul(w, v[g].y), Mul(x, v[g].z)), y0), Mul(z, v[g].x)); });
-        forEachIndex<groups>([&](std::size_t g) { t[g].z = Add(Sub(Add(Mul(x, v[g].y), Mul(w, v[g].z)), Mul(y, v[g].x)), z0); });
+        forEachIndex<groups>([&](std::size_t g) {
+            t[g].w = Sub(Sub(Sub(w0, Mul(x, v[g].x)), Mul(y, v[g].y)), Mul(z, v[g].z));
+        });
+        forEachIndex<groups>([&](std::size_t g) {
+            t[g].x = Sub(Add(Add(x0, Mul(w, v[g].x)), Mul(y, v[g].z)), Mul(z, v[g].y));
+        });
+        forEachIndex<groups>([&](std::size_t g) {
+            t[g].y = Add(Add(Sub(Mul(w, v[g].y), Mul(x, v[g].z)), y0), Mul(z, v[g].x));
+        });
+        forEachIndex<groups>([&](std::size_t g) {
+            t[g].z = Add(Sub(Add(Mul(x, v[g].y), Mul(w, v[g].z)), Mul(y, v[g].x)), z0);
+        });
         forEachIndex<groups>([&](std::size_t g) {
             v[g].x = Sub(Add(Add(Mul(t[g].x, w), Mul(t[g].w, cx)), Mul(t[g].y, cz)), Mul(t[g].z, cy));
         });
@@ -264,6 +272,13 @@ HWY_INLINE void run(const Block& block, const double* source, double* target, st
     }
 }
 
+// kLanes real elements x0 y0 z0 x1 y1 z1 ..., one vector per component.
+HWY_INLINE Components loadReal(const double* in) {
+    Components v;
+    hn::LoadInterleaved3(D(), in, v.x, v.y, v.z);
+    return v;
+}
+
 // A block loads one group of elements into Components and makes the rotated
 // Components into the group's output. Blocks are structs rather than lambdas
 // so that they are forced inline: an out-of-line block reloads every
@@ -273,11 +288,7 @@ struct PositionBlock {
     Rotor r;
     V f0, f1, f2;
 
-    HWY_INLINE Components load(const double* in) const {
-        Components v;
-        hn::LoadInterleaved3(D(), in, v.x, v.y, v.z);
-        return v;
-    }
+    HWY_INLINE Components load(const double* in) const { return loadReal(in); }
     HWY_INLINE Out3 finish(const Components& v) const {
         return interleaved(hn::Add(v.x, f0), hn::Add(v.y, f1), hn::Add(v.z, f2));
     }
@@ -287,11 +298,7 @@ struct VectorBlock {
     static constexpr std::size_t width = 3, perGroup = kLanes, groupsPerStep = kRealGroupsPerStep;
     Rotor r;
 
-    HWY_INLINE Components load(const double* in) const {
-        Components v;
-        hn::LoadInterleaved3(D(), in, v.x, v.y, v.z);
-        return v;
-    }
+    HWY_INLINE Components load(const double* in) const { return loadReal(in); }
     HWY_INLINE Out3 finish(const Components& v) const { return interleaved(v.x, v.y, v.z); }
 };
 
