@@ -122,17 +122,15 @@ std::span<const ArrayTransformPath> arrayTransformPaths() noexcept { return path
 
 std::uint64_t lastLevelCacheBytes() noexcept {
 #if defined(GEOMUTIL_X86_PATHS)
-    static const std::uint64_t bytes = [] {
-        if (const std::uint64_t intel = lastLevelCacheIn(4); intel != 0) return intel;
-        const bool topologyExtensions = bit(cpuid(0x80000001u, 0).ecx, 22);
-        return topologyExtensions ? lastLevelCacheIn(0x8000001du) : std::uint64_t(0);
-    }();
-    return bytes;
+    if (const std::uint64_t intel = lastLevelCacheIn(4); intel != 0) return intel;
+    const bool topologyExtensions = bit(cpuid(0x80000001u, 0).ecx, 22);
+    return topologyExtensions ? lastLevelCacheIn(0x8000001du) : 0;
 #else
     return 0;
 #endif
 }
 
+// Read once: the loops ask on every call.
 std::uint64_t streamingOutputBytes() noexcept {
     static const std::uint64_t bytes = [] {
         const std::uint64_t cache = lastLevelCacheBytes();

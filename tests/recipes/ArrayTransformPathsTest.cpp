@@ -5,8 +5,9 @@
 // loops' several-group steps, single groups and partial group), at unaligned
 // starts, in place and out of place, with sentinels around the output, both
 // through the loops as the library calls them and through their streaming
-// form; then just above the output size where the loops start streaming. A path this processor
-// lacks is skipped with a message. Set GEOMUTIL_TEST_SEED to repeat a run.
+// form; then just above the output size where the loops start streaming. A
+// path this processor lacks is skipped with a message. Set
+// GEOMUTIL_TEST_SEED to repeat a run.
 #include "ArrayTransforms.h"
 #include "MeshFixture.h"
 #include "RandomScalars.h"
