@@ -13,10 +13,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <numbers>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -37,16 +37,6 @@ struct Row {
     Vec3 result;
 };
 
-Vec3 parsed(const std::string& text) {
-    static const std::regex number(R"(-?[0-9]+\.[0-9]+)");
-    Vec3 v;
-    std::size_t k = 0;
-    for (auto it = std::sregex_iterator(text.begin(), text.end(), number); it != std::sregex_iterator() && k < 3;
-         ++it)
-        v[k++] = std::stod(it->str());
-    return v;
-}
-
 // The rows of the tour's table: kind, from, given, to, result.
 std::vector<Row> tourRows() {
     const char* file = std::getenv("GEOMUTIL_FRAMES_TOUR_OUTPUT");
@@ -56,14 +46,19 @@ std::vector<Row> tourRows() {
     }
     std::ifstream in(file);
     EXPECT_TRUE(in) << "cannot read " << file;
-    static const std::regex row(R"(^(position|direction) +(global|rotor) +(\{[^}]*\}) +(global|rotor) +(\{[^}]*\})\r?$)");
     std::vector<Row> rows;
-    std::smatch m;
-    for (std::string line; std::getline(in, line);)
-        if (std::regex_match(line, m, row)) {
-            EXPECT_NE(m[2].str(), m[4].str()) << line;
-            rows.push_back({m[1] == "position", m[2] == "global", parsed(m[3].str()), parsed(m[5].str())});
-        }
+    for (std::string line; std::getline(in, line);) {
+        char kind[16], from[16], to[16];
+        Vec3 given, result;
+        if (std::sscanf(line.c_str(), "%15s %15s {%lf, %lf, %lf} %15s {%lf, %lf, %lf}", kind, from, &given[0],
+                        &given[1], &given[2], to, &result[0], &result[1], &result[2]) != 9)
+            continue;
+        const std::string k = kind, f = from, t = to;
+        if ((k != "position" && k != "direction") || (f != "global" && f != "rotor") || (t != "global" && t != "rotor"))
+            continue;
+        EXPECT_NE(f, t) << line;
+        rows.push_back({k == "position", f == "global", given, result});
+    }
     EXPECT_GE(rows.size(), 4u) << "the tour's table was not found in " << file;
     return rows;
 }

@@ -449,6 +449,8 @@ struct TypeMismatchCase {
     const char* computedAs;  // element type of the recipe
 };
 
+void PrintTo(const TypeMismatchCase& c, std::ostream* os) { *os << c.variant << " read as " << c.readAs; }
+
 class TypeMismatch : public RecipeFunctions, public ::testing::WithParamInterface<TypeMismatchCase> {
 protected:
     static void readAs(bool complex, const std::string& zone, const std::string& name) {
