@@ -16,7 +16,9 @@
 #define GEOMUTIL_PYTHON_ASAN 1
 #endif
 #if defined(GEOMUTIL_PYTHON_ASAN)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's own query (<sanitizer/allocator_interface.h>, which
+// not every compiler installs): whether p is the start of a live heap block.
+extern "C" int __sanitizer_get_ownership(const volatile void* p);
 #endif
 
 namespace geomutil::python {
