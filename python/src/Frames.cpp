@@ -111,8 +111,8 @@ void bindTransform(py::module_& m) {
         .def("inverted", &Tr::getInvertedTransform, "An inverted copy.")
         .def(py::self + py::self, "Composition: the right operand's rotation applied after this one's.")
         .def(py::self - py::self, "Relative transform: this one relative to the right operand.")
-        .def(py::self += py::self)
-        .def(py::self -= py::self)
+        .def("__iadd__", [](Tr& t, const Tr& r) -> Tr& { return t += r; }, py::is_operator())
+        .def("__isub__", [](Tr& t, const Tr& r) -> Tr& { return t -= r; }, py::is_operator())
         .def("__copy__", [](const Tr& t) { return Tr(t); })
         .def("__str__", [](const Tr& t) {
             std::ostringstream os;

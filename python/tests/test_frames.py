@@ -119,6 +119,10 @@ def test_transform_values_and_operators():
     identity = t - t
     np.testing.assert_allclose(identity.quaternion, (1.0, 0.0, 0.0, 0.0), atol=1e-15)
     half = t + t
+    accumulated = geomutil.Transform(1.0, 0.0, 0.0, 0.0)
+    accumulated += t
+    accumulated += t
+    assert accumulated.quaternion == (t + t).quaternion
     np.testing.assert_allclose(half.transform_variable([1.0, 0.0, 0.0]), [-1.0, 0.0, 0.0], atol=1e-15)
     np.testing.assert_allclose(t.inverted().transform_variable(t.transform_variable([0.2, 0.4, 0.6])),
                                [0.2, 0.4, 0.6], atol=1e-15)
