@@ -1,7 +1,9 @@
 """The installed module: imported from PREFIX/lib through PYTHONPATH, it
 finds the installed libraries beside it and computes a variant.
 
-    installed_module.py PREFIX_LIBDIR
+    installed_module.py PREFIX_LIBDIR SHARED_LIBRARY|STATIC_LIBRARY
+
+With static libraries the module holds them itself.
 """
 import os
 import sys
@@ -15,7 +17,7 @@ if os.path.dirname(os.path.realpath(geomutil.__file__)) != libdir:
     sys.exit(f"geomutil came from {geomutil.__file__}, not from {libdir}")
 with open(f"/proc/{os.getpid()}/maps") as maps:
     loaded = {line.split()[-1] for line in maps if "libGeomUtil" in line}
-if not loaded or any(os.path.dirname(os.path.realpath(p)) != libdir for p in loaded):
+if sys.argv[2] == "SHARED_LIBRARY" and not loaded or any(os.path.dirname(os.path.realpath(p)) != libdir for p in loaded):
     sys.exit(f"the libraries loaded are {sorted(loaded)}, not those in {libdir}")
 
 db = geomutil.Database()
