@@ -5,12 +5,16 @@
 // loops' several-group steps, single groups and partial group), at unaligned
 // starts, in place and out of place, with sentinels around the output, both
 // through the loops as the library calls them and through their streaming
-// form; then just above the output size where the loops start streaming. A
+// form; then just above the output size where the loops start streaming;
+// then split into chunks on 1 to 16 threads, below and above that size. A
 // path this processor lacks is skipped with a message. Set
 // GEOMUTIL_TEST_SEED to repeat a run.
+#include "ArrayTransformSplit.h"
 #include "ArrayTransforms.h"
 #include "MeshFixture.h"
 #include "RandomScalars.h"
+
+#include <GeomUtil/ParallelForThreads.h>
 
 #include <algorithm>
 #include <bit>
@@ -208,6 +212,55 @@ TEST_P(ArrayTransformPaths, MatchJustAboveTheStreamingSizeInPlaceAndNot) {
                 EXPECT_TRUE(runMatches(loopOf(path->loops, k.kind), k, t, source, 1, shift, inPlace))
                     << k.name << ", quaternion " << name << ", length " << n << ", output shifted by " << shift
                     << (inPlace ? ", in place" : "");
+            }
+        }
+    }
+}
+
+// Split on every thread count from 1 to 16, each path's loops give the bits
+// they give unsplit: below the streaming size and just above it (where each
+// chunk alone is below it but must stream all the same), at lengths that
+// leave a partial chunk and a partial group, into outputs shifted by 0 to 3
+// doubles so that the chunks start on cache lines at every offset of the
+// array (and, for complex outputs off a 16-byte boundary, on none), in
+// place and out of place, with sentinels around the output.
+TEST_P(ArrayTransformPaths, SplitOnOneToSixteenThreadsGiveTheUnsplitBits) {
+    using geomutil::internal::kChunkElements;
+    const auto& [name, t] = transforms.back();
+    const auto constants = geomutil::internal::rotationConstants(t);
+    for (const KindCase& k : kinds) {
+        const geomutil::internal::SplitLoop split{loopOf(path->loops, k.kind),
+                                                  path->streamingLoops.positions != nullptr
+                                                      ? loopOf(path->streamingLoops, k.kind)
+                                                      : nullptr,
+                                                  k.width};
+        const std::size_t streamingLength = geomutil::internal::streamingOutputBytes() / (k.width * sizeof(double));
+        // Every shift and in place at the short length; the streamed one,
+        // 16 MiB an output here, out of place at two shifts.
+        for (const std::size_t n : {std::size_t(20 * kChunkElements + 37), streamingLength + 5}) {
+            const bool streamed = n > streamingLength;
+            const std::vector<double> source = randomDoubles(n * k.width);
+            for (const std::size_t shift : {0u, 1u, 2u, 3u}) {
+                if (streamed && shift > 1) continue;
+                for (const bool inPlace : {false, true}) {
+                    if (streamed && inPlace) continue;
+                    const std::size_t offset = guard * k.width + shift;
+                    std::vector<double> unsplit(offset + (n + guard) * k.width, std::bit_cast<double>(sentinel));
+                    if (inPlace) std::copy(source.begin(), source.end(), unsplit.begin() + offset);
+                    split.loop(constants, inPlace ? unsplit.data() + offset : source.data(), unsplit.data() + offset, n);
+                    std::vector<double> buffer(unsplit.size());
+                    for (unsigned threads = 1; threads <= 16; ++threads) {
+                        std::fill(buffer.begin(), buffer.end(), std::bit_cast<double>(sentinel));
+                        if (inPlace) std::copy(source.begin(), source.end(), buffer.begin() + offset);
+                        const geomutil::ParallelFor parallelFor = geomutil::threadParallelFor(threads);
+                        geomutil::internal::runElementLoop(split, constants,
+                                                           inPlace ? buffer.data() + offset : source.data(),
+                                                           buffer.data() + offset, n, &parallelFor, 0);
+                        EXPECT_EQ(std::memcmp(buffer.data(), unsplit.data(), buffer.size() * sizeof(double)), 0)
+                            << k.name << ", length " << n << ", output shifted by " << shift
+                            << (inPlace ? ", in place" : "") << ", " << threads << " threads";
+                    }
+                }
             }
         }
     }
