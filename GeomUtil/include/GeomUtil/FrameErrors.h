@@ -1,11 +1,12 @@
-// geomutil::FrameNotRegistered: a recipe met a frame the registry lacks.
-//
-// The registry's own failure is std::out_of_range("invalid map<K, T> key"),
-// which names no frame. When a recipe function meets it while computing a
-// variant, it throws this kind instead: a std::out_of_range with exactly the
-// same what(), so every handler written for the registry's error still
-// catches it and sees the same text, and which also says which frame, which
-// variant of which zone, and what the host can do about it.
+/// @file
+/// geomutil::FrameNotRegistered: a recipe met a frame the registry lacks.
+///
+/// The registry's own failure is std::out_of_range("invalid map<K, T> key"),
+/// which names no frame. When a recipe function meets it while computing a
+/// variant, it throws this kind instead: a std::out_of_range with exactly the
+/// same what(), so every handler written for the registry's error still
+/// catches it and sees the same text, and which also says which frame, which
+/// variant of which zone, and what the host can do about it.
 #pragma once
 
 #include <GeomUtil/Export.h>

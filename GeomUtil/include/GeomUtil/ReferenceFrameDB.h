@@ -1,22 +1,23 @@
-// geomutil::ReferenceFrameDB<T>: the registry of named reference frames.
-//
-// Each frame name maps to the Transform<T> describing the frame; a separate
-// table maps alias names to source names. Both tables are ordered by byte-wise
-// comparison of the names, which are compared exactly (case-sensitive, any
-// bytes, the empty name included). A fresh registry holds the identity frame
-// "GlobalReferenceFrame", which is otherwise an ordinary item.
-//
-// getItem follows aliases (an alias wins over an item of the same name); the
-// frame-to-frame operations look names up in the item table only. Unknown
-// names throw std::out_of_range("invalid map<K, T> key").
-//
-// Thread safety: const operations (getItem, keys, transformPositionVector,
-// transformVariable) and getVectorTransform, which only reads, may run on
-// any number of threads at once, as may getReferenceFrameDB<T>() itself.
-// Operations that change a registry (setItem, updateOrAddItem, setAlias,
-// removeItem and the rest) must not run concurrently with any other
-// operation on it. Recipes read the registry while arrays are evaluated,
-// which happens on one thread at a time (Kernel/Containers/ComputedArray.h).
+/// @file
+/// geomutil::ReferenceFrameDB<T>: the registry of named reference frames.
+///
+/// Each frame name maps to the Transform<T> describing the frame; a separate
+/// table maps alias names to source names. Both tables are ordered by byte-wise
+/// comparison of the names, which are compared exactly (case-sensitive, any
+/// bytes, the empty name included). A fresh registry holds the identity frame
+/// "GlobalReferenceFrame", which is otherwise an ordinary item.
+///
+/// getItem follows aliases (an alias wins over an item of the same name); the
+/// frame-to-frame operations look names up in the item table only. Unknown
+/// names throw std::out_of_range("invalid map<K, T> key").
+///
+/// Thread safety: const operations (getItem, keys, transformPositionVector,
+/// transformVariable) and getVectorTransform, which only reads, may run on
+/// any number of threads at once, as may getReferenceFrameDB<T>() itself.
+/// Operations that change a registry (setItem, updateOrAddItem, setAlias,
+/// removeItem and the rest) must not run concurrently with any other
+/// operation on it. Recipes read the registry while arrays are evaluated,
+/// which happens on one thread at a time (Kernel/Containers/ComputedArray.h).
 #pragma once
 
 #include <GeomUtil/Export.h>
@@ -115,7 +116,9 @@ GEOMUTIL_API ReferenceFrameDB<T>* getReferenceFrameDB();
 
 extern template class ReferenceFrameDB<double>;
 extern template class ReferenceFrameDB<Tangent<double, 2>>;
+/// The registry of doubles, compiled in the library.
 extern template ReferenceFrameDB<double>* getReferenceFrameDB<double>();
+/// The registry of the tangent kind, compiled in the library.
 extern template ReferenceFrameDB<Tangent<double, 2>>* getReferenceFrameDB<Tangent<double, 2>>();
 
 }  // namespace geomutil
