@@ -82,10 +82,9 @@ int main() try {
         std::printf("centroid 0 in the rotor frame: (%.3f, %.3f, %.3f)\n", p[0], p[1], p[2]);
     }
 
-    // 5. The frame moves: renew the stamps of the recipes that name it, and
+    // 5. The frame moves: the registry tells the recipes that name it, and
     //    the next read computes again.
     placeRotor(pi);
-    for (const char* name : {"centroid-frame-rotor", "velocity-frame-rotor"}) root.touch(cells + "/recipe/" + name);
     const auto centroids = geomutil::getComputedArray<Vec3>(cells, "centroid-frame-rotor", cellCount, false);
     const Vec3& p = (*centroids)[0];
     std::printf("after half a turn:             (%.3f, %.3f, %.3f)\n", p[0], p[1], p[2]);
