@@ -216,6 +216,24 @@ TEST_P(ArrayTransformPaths, MatchJustAboveTheStreamingSizeInPlaceAndNot) {
     }
 }
 
+// The last output that fits in streamingOutputBytes() stays in the cache
+// and one element more is streamed, for real (24-byte) and complex (48-byte)
+// elements: a threshold read in doubles or in elements instead of bytes is
+// off by a factor of 8 or more on one side.
+TEST(ArrayTransformStreaming, StartsWithTheFirstOutputLargerThanTheStreamingSize) {
+    const std::uint64_t bytes = geomutil::internal::streamingOutputBytes();
+    ASSERT_GT(bytes, 0u);
+    for (const KindCase& k : kinds) {
+        const std::uint64_t elementBytes = k.width * sizeof(double);
+        const std::uint64_t fits = bytes / elementBytes;
+        ASSERT_LE(fits * elementBytes, bytes);
+        ASSERT_GT((fits + 1) * elementBytes, bytes);
+        EXPECT_FALSE(geomutil::internal::streamsOutput(fits, k.width)) << k.name << ", " << fits << " elements";
+        EXPECT_TRUE(geomutil::internal::streamsOutput(fits + 1, k.width)) << k.name << ", " << fits + 1 << " elements";
+        EXPECT_FALSE(geomutil::internal::streamsOutput(0, k.width)) << k.name;
+    }
+}
+
 std::string pathName(const ::testing::TestParamInfo<std::size_t>& info) {
     return arrayTransformPaths()[info.param].name;
 }
