@@ -29,7 +29,7 @@ endif()
 if(NOT CMAKE_MATCH_1 STREQUAL DIGEST)
   string(REPLACE ";" " " shown "${ARGS}")
   message(FATAL_ERROR "geomutil-demo ${shown} prints digest ${CMAKE_MATCH_1}, not ${DIGEST} (${source}). "
-    "If the frame variants were meant to change, update the small run's pin in tests/examples/CMakeLists.txt "
+    "If the frame variants were meant to change, update the small run's pin for this platform in tests/examples/CMakeLists.txt "
     "and rerun tools/scaling-table for the guide's.")
 endif()
 message(STATUS "digest ${DIGEST}")
