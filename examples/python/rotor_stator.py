@@ -67,7 +67,8 @@ for name in zones:
     geomutil.set_cell_zone_transformation_recipes(f"/mesh/cells/{name}", {"rotor": ["velocity"]})
 
 # 4. Turn the rotor: move its cells through the writable views of the host's
-#    arrays, renew their stamps, move the frame and renew its recipes' stamps.
+#    arrays and renew their stamps, then move the frame (the registry itself
+#    marks the variants computed with it as out of date).
 rotor_centroids = db.get("/mesh/cells/rotor/centroid")  # a view: writes go to the store
 rotor_velocity = db.get("/mesh/cells/rotor/velocity")
 for step in range(1, STEPS + 1):
@@ -77,9 +78,6 @@ for step in range(1, STEPS + 1):
     for moved in ("centroid", "velocity"):
         db.touch("/mesh/cells/rotor/" + moved)
     place_rotor(angle)
-    for name in zones:
-        for variant in db.list(f"/mesh/cells/{name}/recipe"):
-            db.touch(f"/mesh/cells/{name}/recipe/{variant}")
 
 # 5. Read the variants (read-only views of the computed arrays) and plot.
 views = {}

@@ -150,3 +150,41 @@ def test_tangent_derivatives_match_a_central_difference():
     np.testing.assert_allclose(mapped[..., 1], central, rtol=0, atol=1e-8)
     single = registry.transform_variable(points[0], GLOBAL, "rotor")
     np.testing.assert_array_equal(single, registry.transform_variable(points, GLOBAL, "rotor")[0])
+
+
+@pytest.mark.parametrize("kind", ["double", "tangent"])
+def test_motions_round_trip_and_revisions_follow_changes(kind):
+    if kind == "double":
+        registry, motion_class, lift = geomutil.ReferenceFrameDB(), geomutil.FrameMotion, np.asarray
+        rotation = geomutil.rotation_matrix(Z, 0.2)
+    else:
+        registry, motion_class = geomutil.TangentReferenceFrameDB(), geomutil.TangentFrameMotion
+        lift = lambda v: np.stack([np.asarray(v, dtype=float), np.zeros(3)], axis=-1)  # noqa: E731
+        rotation = geomutil.tangent_rotation_matrix(lift(Z), (0.2, 1.0))
+    registry.update_or_add_item("rotor", rotation, lift([0.0, 0.0, 0.0]))
+    pose = registry.pose_revision("rotor")
+    assert pose != 0 and not registry.has_motion("rotor") and registry.motion_revision("rotor") == 0
+    at_rest = registry.get_motion("rotor")
+    assert at_rest.translational_velocity is None and at_rest.angular_acceleration is None
+    np.testing.assert_array_equal(at_rest.angular_velocity, lift([0.0, 0.0, 0.0]))
+
+    spin = motion_class(angular_velocity=lift([0.0, 0.0, 2.0]), centre=lift([1.0, 0.0, 0.0]),
+                        translational_velocity=lift([0.0, 0.5, 0.0]))
+    registry.set_motion("rotor", spin)
+    got = registry.get_motion("rotor")
+    np.testing.assert_array_equal(got.angular_velocity, lift([0.0, 0.0, 2.0]))
+    np.testing.assert_array_equal(got.centre, lift([1.0, 0.0, 0.0]))
+    np.testing.assert_array_equal(got.translational_velocity, lift([0.0, 0.5, 0.0]))
+    assert got.angular_acceleration is None
+    motion = registry.motion_revision("rotor")
+    assert registry.has_motion("rotor") and motion != 0
+    # A new transform is a new pose; the motion stays.
+    registry.update_or_add_item("rotor", rotation, lift([0.0, 0.0, 1.0]))
+    assert registry.pose_revision("rotor") > pose and registry.motion_revision("rotor") == motion
+    registry.remove_motion("rotor")
+    assert not registry.has_motion("rotor") and registry.motion_revision("rotor") == 0
+    with pytest.raises(geomutil.UnknownFrame, match=r'^ReferenceFrameDB::setMotion: frame "rotr" is not registered$'):
+        registry.set_motion("rotr", spin)
+    with pytest.raises(geomutil.UnknownFrame, match=r'^ReferenceFrameDB::getMotion: frame "rotr" is not registered$'):
+        registry.get_motion("rotr")
+    assert registry.pose_revision("rotr") == 0
