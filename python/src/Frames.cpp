@@ -218,7 +218,7 @@ void bindRegistry(py::module_& m) {
             [](DB& db, py::handle v, const std::string& a, const std::string& b) {
                 const bool complex = std::is_same_v<T, double> && holdsComplex(v);
                 bool single = false;
-                vectorRows<T>(py::array::ensure(v), single, "transform_variable");
+                vectorRows<T>(anyArray(v), single, "transform_variable");
                 if (single && !complex) return vectorTo(db.transformVariable(vectorFrom<T>(v, "v"), a, b));
                 if (a == b) {
                     return mapVariable<T>(
