@@ -54,10 +54,11 @@ for name, centroids in zones.items():
     db.put(nodes + "/node-coord", centroids)  # one node per cell is enough here
     db.put(cells + "/solver-node-zone", nodes)
 
-# 2. The rotor's frame: p_F = R(-angle) p, its origin on the axis.
+# 2. The rotor's frame from its pose: its axes are the global ones turned by
+#    the rotor's angle about z, its origin is on the axis.
 def place_rotor(angle):
-    geomutil.reference_frame_db().update_or_add_item(
-        "rotor", geomutil.rotation_matrix([0.0, 0.0, 1.0], -angle), [0.0, 0.0, 0.0])
+    pose = geomutil.rotation_matrix([0.0, 0.0, 1.0], angle)
+    geomutil.reference_frame_db().set_item("rotor", geomutil.frame_from_pose(pose, [0.0, 0.0, 0.0]))
 
 
 place_rotor(0.0)

@@ -260,6 +260,21 @@ void bindFrames(py::module_& m) {
     m.def("tangent_reference_frame_db", &getReferenceFrameDB<Tangent2>, py::return_value_policy::reference,
           "The process-wide tangent registry; independent of the double one.");
     m.def(
+        "frame_from_pose",
+        [](py::handle rotation, py::handle origin) {
+            return frameFromPose<double>(matrixFrom<double>(rotation, "rotation"), vectorFrom<double>(origin, "origin"));
+        },
+        py::arg("rotation"), py::arg("origin"),
+        "The registry item of a frame whose axes are the global ones turned by rotation and whose origin is "
+        "the global point origin (store it with set_item): it maps global coordinates to the frame's.");
+    m.def(
+        "tangent_frame_from_pose",
+        [](py::handle rotation, py::handle origin) {
+            return frameFromPose<Tangent2>(matrixFrom<Tangent2>(rotation, "rotation"),
+                                           vectorFrom<Tangent2>(origin, "origin"));
+        },
+        py::arg("rotation"), py::arg("origin"), "frame_from_pose over (value, derivative) pairs.");
+    m.def(
         "rotation_matrix",
         [](py::handle axis, double angle) { return matrixTo(rotationMatrix<double>(vectorFrom<double>(axis, "axis"), angle)); },
         py::arg("axis"), py::arg("angle"),

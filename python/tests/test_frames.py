@@ -110,6 +110,21 @@ def test_a_frames_item_maps_global_positions_to_its_coordinates():
                                [0.0, 1.0, 0.0], atol=1e-15)
 
 
+@pytest.mark.parametrize("angle", [0.0, 0.6, -2.5])
+def test_a_frame_from_its_pose_maps_its_origin_to_zero_and_its_axes_to_the_unit_vectors(angle):
+    centre = np.array([1.5, -0.5, 2.0])
+    registry = geomutil.ReferenceFrameDB()
+    registry.set_item("rotor", geomutil.frame_from_pose(geomutil.rotation_matrix(Z, angle), centre))
+    np.testing.assert_allclose(registry.transform_position_vector(centre, "rotor", GLOBAL), [0, 0, 0], atol=1e-15)
+    axis = [np.cos(angle), np.sin(angle), 0.0]
+    np.testing.assert_allclose(registry.transform_variable(axis, "rotor", GLOBAL), [1, 0, 0], atol=1e-15)
+    tangent = geomutil.tangent_frame_from_pose(
+        geomutil.tangent_rotation_matrix(np.stack([Z, np.zeros(3)], axis=-1), (angle, 1.0)),
+        np.stack([centre, np.zeros(3)], axis=-1))
+    np.testing.assert_array_equal(np.asarray(tangent.quaternion)[:, 0],
+                                  registry.get_item("rotor").quaternion)
+
+
 def test_transform_values_and_operators():
     t = geomutil.Transform(geomutil.rotation_matrix(Z, np.pi / 2), [1.0, 2.0, 3.0])
     np.testing.assert_allclose(t.quaternion, (np.sqrt(0.5), 0.0, 0.0, np.sqrt(0.5)), rtol=1e-15)
