@@ -61,8 +61,7 @@ void runElementLoop(const SplitLoop& loop, const RotationConstants& c, const dou
     // Unsplit, `loop.loop` streams above this size; split, its chunks are
     // each smaller, so the streaming form is called for them explicitly.
     // Below it, every chunk is below it too and `loop.loop` stores cached.
-    const bool streams =
-        loop.streaming != nullptr && n > streamingOutputBytes() / (loop.width * sizeof(double));
+    const bool streams = loop.streaming != nullptr && streamsOutput(n, loop.width);
     std::uint64_t head = alignedHead(target, loop.width);
     if (head >= n) head = 0;
     const std::uint64_t count = (n - head + kChunkElements - 1) / kChunkElements;

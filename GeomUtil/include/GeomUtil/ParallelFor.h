@@ -1,24 +1,25 @@
-// Threads inside one recompute: the host's parallel-for, handed to the
-// library.
-//
-// The library has no thread, queue or pool of its own. A host that runs
-// several threads per process may hand it a parallel-for, and the element
-// loops of the frame recipes then run on the host's own threads: a TBB or
-// OpenMP host adds no second pool. Evaluation itself stays on the one thread
-// that reads the array (the evaluator still refuses a second evaluating
-// thread); only the loop that maps a large source array into its variant is
-// split, and its chunks never call back into the evaluator or the database.
-//
-// Without a parallel-for (the default) every loop runs on the calling
-// thread, as an MPI host with one rank per core wants it. With one, arrays
-// of fewer than parallelMinimumElements elements still run on the calling
-// thread, where waking other threads costs more than it saves. The results
-// are the same bits for every thread count and every chunking: each element
-// is mapped on its own, by the same instructions.
-//
-// Ready-made parallel-fors, header-only, compiled in the host's own build:
-// <GeomUtil/ParallelForThreads.h> (std::thread), <GeomUtil/ParallelForOpenMP.h>
-// and <GeomUtil/ParallelForTbb.h> (oneTBB).
+/// @file
+/// Threads inside one recompute: the host's parallel-for, handed to the
+/// library.
+///
+/// The library has no thread, queue or pool of its own. A host that runs
+/// several threads per process may hand it a parallel-for, and the element
+/// loops of the frame recipes then run on the host's own threads: a TBB or
+/// OpenMP host adds no second pool. Evaluation itself stays on the one thread
+/// that reads the array (the evaluator still refuses a second evaluating
+/// thread); only the loop that maps a large source array into its variant is
+/// split, and its chunks never call back into the evaluator or the database.
+///
+/// Without a parallel-for (the default) every loop runs on the calling
+/// thread, as an MPI host with one rank per core wants it. With one, arrays
+/// of fewer than parallelMinimumElements elements still run on the calling
+/// thread, where waking other threads costs more than it saves. The results
+/// are the same bits for every thread count and every chunking: each element
+/// is mapped on its own, by the same instructions.
+///
+/// Ready-made parallel-fors, header-only, compiled in the host's own build:
+/// <GeomUtil/ParallelForThreads.h> (std::thread), <GeomUtil/ParallelForOpenMP.h>
+/// and <GeomUtil/ParallelForTbb.h> (oneTBB).
 #pragma once
 
 #include <GeomUtil/Export.h>

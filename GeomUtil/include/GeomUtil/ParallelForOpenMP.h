@@ -1,11 +1,12 @@
-// A parallel-for on the host's OpenMP threads:
-// geomutil::setParallelFor(geomutil::openmpParallelFor()).
-//
-// Header-only: it compiles into the host's build, with the host's OpenMP
-// flags (-fopenmp; CMake's OpenMP::OpenMP_CXX), so the threads are those of
-// the host's own OpenMP runtime and no second runtime is loaded. A loop
-// read inside a parallel region of the host runs on the thread that reads
-// it, unless the host enables nested parallelism.
+/// @file
+/// A parallel-for on the host's OpenMP threads:
+/// geomutil::setParallelFor(geomutil::openmpParallelFor()).
+///
+/// Header-only: it compiles into the host's build, with the host's OpenMP
+/// flags (-fopenmp; CMake's OpenMP::OpenMP_CXX), so the threads are those of
+/// the host's own OpenMP runtime and no second runtime is loaded. A loop
+/// read inside a parallel region of the host runs on the thread that reads
+/// it, unless the host enables nested parallelism.
 #pragma once
 
 #if !defined(_OPENMP)

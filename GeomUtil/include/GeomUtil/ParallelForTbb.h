@@ -1,10 +1,11 @@
-// A parallel-for on the host's oneTBB threads:
-// geomutil::setParallelFor(geomutil::tbbParallelFor()).
-//
-// Header-only: it compiles into the host's build and links the host's TBB
-// (CMake: TBB::tbb), so the loops run on the host's arena and scheduler, and
-// no second pool is started. TBB balances the chunks by stealing; the
-// threads' count is the arena's (tbb::task_arena, tbb::global_control).
+/// @file
+/// A parallel-for on the host's oneTBB threads:
+/// geomutil::setParallelFor(geomutil::tbbParallelFor()).
+///
+/// Header-only: it compiles into the host's build and links the host's TBB
+/// (CMake: TBB::tbb), so the loops run on the host's arena and scheduler, and
+/// no second pool is started. TBB balances the chunks by stealing; the
+/// threads' count is the arena's (tbb::task_arena, tbb::global_control).
 #pragma once
 
 #include <GeomUtil/ParallelFor.h>

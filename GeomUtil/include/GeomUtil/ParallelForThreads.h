@@ -1,11 +1,12 @@
-// A parallel-for on plain std::threads, for a host without a pool of its
-// own: geomutil::setParallelFor(geomutil::threadParallelFor(8)).
-//
-// Header-only: it compiles into the host's build and its threads are the
-// host's. Each loop starts its threads and joins them before it returns, so
-// nothing is left running between recomputes (nor when the library is
-// unloaded); the cost, some tens of microseconds a loop, is why only arrays
-// of parallelMinimumElements or more are split.
+/// @file
+/// A parallel-for on plain std::threads, for a host without a pool of its
+/// own: geomutil::setParallelFor(geomutil::threadParallelFor(8)).
+///
+/// Header-only: it compiles into the host's build and its threads are the
+/// host's. Each loop starts its threads and joins them before it returns, so
+/// nothing is left running between recomputes (nor when the library is
+/// unloaded); the cost, some tens of microseconds a loop, is why only arrays
+/// of parallelMinimumElements or more are split.
 #pragma once
 
 #include <GeomUtil/ParallelFor.h>
