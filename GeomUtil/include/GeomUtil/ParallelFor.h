@@ -48,6 +48,9 @@ public:
     /// the chunks [begin, end).
     using Run = void (*)(const void* context, std::size_t begin, std::size_t end) noexcept;
 
+    /// A loop of `chunks` chunks, each range of which `run` maps with
+    /// `context`. The library makes these; a host only passes them on (or
+    /// makes one to test its parallel-for).
     ParallelLoop(std::size_t chunks, Run run, const void* context) noexcept
         : _chunks(chunks), _run(run), _context(context) {}
 

@@ -1,11 +1,18 @@
 // Large frame variants recomputed through the host's parallel-for, read the
 // way a host reads them: the same bits on every thread count, the loop
 // split exactly when the array is large enough, and a parallel-for that
-// throws in one chunk failing the read as any failed read does.
+// throws in one chunk failing the read as any failed read does; the last
+// two through each ready-made parallel-for this build compiles.
 #include "MeshFixture.h"
 
 #include <GeomUtil/ParallelFor.h>
 #include <GeomUtil/ParallelForThreads.h>
+#if defined(GEOMUTIL_TEST_OPENMP)
+#include <GeomUtil/ParallelForOpenMP.h>
+#endif
+#if defined(GEOMUTIL_TEST_TBB)
+#include <GeomUtil/ParallelForTbb.h>
+#endif
 
 #include <cstring>
 #include <stdexcept>
@@ -112,20 +119,69 @@ TEST_F(ParallelRecompute, ArraysBelowTheMinimumStayOnTheCallingThread) {
     EXPECT_EQ(loops, 3);
 }
 
+// A ready-made parallel-for on 8 threads, and the same one with the host's
+// body throwing in the chunk holding the loop's middle.
+struct Adapter {
+    const char* name;
+    geomutil::ParallelFor (*make)();
+    geomutil::ParallelFor (*throwingInOneChunk)();
+};
+
+void PrintTo(const Adapter& a, std::ostream* os) { *os << a.name; }
+
+template <class Split>
+geomutil::ParallelFor throwingInTheMiddle(Split split) {
+    return [split](const geomutil::ParallelLoop& loop) {
+        split(loop.size(), [&](std::size_t begin, std::size_t end) {
+            if (begin <= loop.size() / 2 && loop.size() / 2 < end) throw std::runtime_error("a chunk failed");
+            loop(begin, end);
+        });
+    };
+}
+
+const Adapter adapters[] = {
+    {"threads", [] { return geomutil::threadParallelFor(8); },
+     [] {
+         return throwingInTheMiddle(
+             [](std::size_t size, const auto& body) { geomutil::splitOnThreads(8, size, body); });
+     }},
+#if defined(GEOMUTIL_TEST_OPENMP)
+    {"OpenMP", [] { return geomutil::openmpParallelFor(8); },
+     [] {
+         return throwingInTheMiddle(
+             [](std::size_t size, const auto& body) { geomutil::splitWithOpenMP(size, body, 8); });
+     }},
+#endif
+#if defined(GEOMUTIL_TEST_TBB)
+    {"TBB", [] { return geomutil::tbbParallelFor(); },
+     [] {
+         return throwingInTheMiddle([](std::size_t size, const auto& body) { geomutil::splitWithTbb(size, body); });
+     }},
+#endif
+};
+
+class ParallelRecomputeThrough : public ParallelRecompute, public ::testing::WithParamInterface<Adapter> {};
+
+TEST_P(ParallelRecomputeThrough, EveryVariantHasTheBitsOfTheCallingThreadAlone) {
+    std::vector<std::vector<double>> alone;
+    for (const LargeVariant& v : largeVariants) alone.push_back(read(v));
+    geomutil::setParallelFor(GetParam().make());
+    for (int round = 0; round < 3; ++round) {
+        renew();
+        for (std::size_t i = 0; i < std::size(largeVariants); ++i)
+            EXPECT_EQ(read(largeVariants[i]), alone[i]) << largeVariants[i].name << ", round " << round;
+    }
+}
+
 // The read fails with the chunk's exception, once; as after any failed read,
 // the variant left invalid is removed, every reference taken on the source
 // is given back, and the next read (with no parallel-for) computes it anew.
-TEST_F(ParallelRecompute, AChunkThatThrowsFailsTheReadAndLeavesTheStoreAsAFailedReadDoes) {
+TEST_P(ParallelRecomputeThrough, AChunkThatThrowsFailsTheReadAsAFailedReadDoes) {
     const std::vector<double> alone = read(largeVariants[0]);
     renew();
     const std::string source = std::string(zone) + "/centroid", variant = std::string(zone) + "/" + largeVariants[0].name;
     const int sourceReferences = references(source);
-    geomutil::setParallelFor([](const geomutil::ParallelLoop& loop) {
-        geomutil::splitOnThreads(8, loop.size(), [&](std::size_t begin, std::size_t end) {
-            if (begin <= loop.size() / 2 && loop.size() / 2 < end) throw std::runtime_error("a chunk failed");
-            loop(begin, end);
-        });
-    });
+    geomutil::setParallelFor(GetParam().throwingInOneChunk());
     int caught = 0;
     try {
         read(largeVariants[0]);
@@ -139,6 +195,9 @@ TEST_F(ParallelRecompute, AChunkThatThrowsFailsTheReadAndLeavesTheStoreAsAFailed
     geomutil::setParallelFor({});
     EXPECT_EQ(read(largeVariants[0]), alone);
 }
+
+INSTANTIATE_TEST_SUITE_P(EachParallelFor, ParallelRecomputeThrough, ::testing::ValuesIn(adapters),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace recipes_test
