@@ -1,6 +1,7 @@
-# Checks that every line of the guide's C++ excerpts (blocks fenced ```cpp)
-# is in the programs they are taken from (examples/, docs/examples/ and the
-# load-and-unload host in tests/runtime/), blanks aside, so that the guide
+# Checks that every line of the guide's C++, C and Fortran excerpts (blocks
+# fenced ```cpp, ```c and ```fortran) is in the programs they are taken from
+# (examples/, docs/examples/, the load-and-unload host in tests/runtime/ and
+# the C and Fortran roads in tests/capi/), blanks aside, so that the guide
 # cannot drift from the code it quotes. Lines "..." and comment lines are the
 # guide's own; a trailing comment is not compared. A sketch that no program
 # holds is fenced ```c++ and not checked.
@@ -24,7 +25,7 @@ function(squeezed line out)
 endfunction()
 
 file(GLOB_RECURSE sources ${SOURCE}/examples/*.cpp ${SOURCE}/examples/*.h ${SOURCE}/docs/examples/*.cpp
-  ${SOURCE}/tests/runtime/*.cpp)
+  ${SOURCE}/tests/runtime/*.cpp ${SOURCE}/tests/capi/*.c ${SOURCE}/tests/capi/*.f90)
 set(code "")
 foreach(source IN LISTS sources)
   file(READ ${source} text)
@@ -42,7 +43,7 @@ set(in_cpp FALSE)
 set(missing 0)
 set(checked 0)
 foreach(line IN LISTS lines)
-  if(line MATCHES "^```cpp")
+  if(line MATCHES "^```(cpp|c|fortran)$")
     set(in_cpp TRUE)
     continue()
   elseif(line MATCHES "^```")
@@ -54,7 +55,7 @@ foreach(line IN LISTS lines)
   endif()
   squeezed("${line}" line)
   string(REGEX REPLACE " *// .*$" "" line "${line}")
-  if(line STREQUAL "" OR line STREQUAL "..." OR line MATCHES "^//")
+  if(line STREQUAL "" OR line STREQUAL "..." OR line MATCHES "^(//|/\\*|!)")
     continue()
   endif()
   math(EXPR checked "${checked} + 1")

@@ -8,6 +8,7 @@
 #include <GeomUtil/TransformationRecipes.h>
 #include <Kernel/Kernel.h>
 
+#include <cstring>
 #include <string>
 
 using namespace geomutil::capi;
@@ -51,12 +52,31 @@ struct ReadTexts {
     bool busy = false;
 };
 
+// At namespace scope and in the initial-exec model: reached with one
+// thread-pointer offset, not a call into the dynamic loader on every read
+// (most of the boundary's cost otherwise). The cost is a few dozen bytes of
+// the static TLS block, which every loader keeps spare for such libraries.
+#if defined(__ELF__)
+#  define GEOMUTIL_C_FAST_TLS [[gnu::tls_model("initial-exec")]]
+#else
+#  define GEOMUTIL_C_FAST_TLS
+#endif
+GEOMUTIL_C_FAST_TLS thread_local ReadTexts t_readTexts;
+
+// Makes `kept` hold `text`; a host that reads the same array again (each
+// time step) finds it there already, and a comparison costs less than
+// rewriting the string.
+inline void keep(std::string& kept, const char* text) {
+    // One pass: equal up to and with kept's terminating nul.
+    if (std::strncmp(kept.c_str(), text, kept.size() + 1) != 0) kept.assign(text);
+}
+
 template <class E>
 gu_status computedArray(const char* call, const char* zone, const char* name, uint64_t n, int optional,
                         gu_array** array, const double** data, uint64_t* count) {
     GU_REQUIRE(call, zone, "zone", name, "name", array, "array", data, "data", count, "count");
     return guarded([&] {
-        thread_local ReadTexts texts;
+        ReadTexts& texts = t_readTexts;
         double* elements = nullptr;
         if (!texts.busy) {
             texts.busy = true;
@@ -64,8 +84,8 @@ gu_status computedArray(const char* call, const char* zone, const char* name, ui
                 bool& busy;
                 ~Free() { busy = false; }
             } free{texts.busy};
-            texts.zone.assign(zone);
-            texts.name.assign(name);
+            keep(texts.zone, zone);
+            keep(texts.name, name);
             *array = handOver(getComputedArray<E>(texts.zone, texts.name, n, optional != 0), elements, *count);
         } else {
             *array = handOver(getComputedArray<E>(zone, name, n, optional != 0), elements, *count);
