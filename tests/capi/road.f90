@@ -37,6 +37,7 @@ program road
   do i = 1, size(declared)
     write (*, '(a)') "declared " // cells // "/" // trim(declared(i))
   end do
+  deallocate(declared)
 
   ! 4. Read: the first read computes the variant.
   call print_variant(cells, "centroid-frame-rotor", cell_count)
