@@ -1,10 +1,13 @@
-# Checks that every line of the guide's C++, C and Fortran excerpts (blocks
-# fenced ```cpp, ```c and ```fortran) is in the programs they are taken from
-# (examples/, docs/examples/, the load-and-unload host in tests/runtime/ and
-# the C and Fortran roads in tests/capi/), blanks aside, so that the guide
-# cannot drift from the code it quotes. Lines "..." and comment lines are the
-# guide's own; a trailing comment is not compared. A sketch that no program
-# holds is fenced ```c++ and not checked.
+# Checks that every line of the guide's C++ excerpts (blocks fenced ```cpp)
+# is in the programs they are taken from (examples/, docs/examples/ and the
+# load-and-unload host in tests/runtime/), every line of its Python
+# excerpts (fenced ```python) in the Python examples (examples/python/),
+# and every line of its C and Fortran excerpts (fenced ```c and ```fortran)
+# in the C and Fortran roads (tests/capi/), blanks aside, so that the guide
+# cannot drift from the code it quotes.
+# Lines "..." and comment lines are the guide's own; a trailing comment is
+# not compared. A sketch that no program holds is fenced ```c++ (or
+# ```py) and not checked.
 #
 # Inputs: GUIDE, SOURCE (the source tree).
 cmake_minimum_required(VERSION 3.25)
@@ -24,38 +27,62 @@ function(squeezed line out)
   set(${out} "${line}" PARENT_SCOPE)
 endfunction()
 
-file(GLOB_RECURSE sources ${SOURCE}/examples/*.cpp ${SOURCE}/examples/*.h ${SOURCE}/docs/examples/*.cpp
-  ${SOURCE}/tests/runtime/*.cpp ${SOURCE}/tests/capi/*.c ${SOURCE}/tests/capi/*.f90)
-set(code "")
-foreach(source IN LISTS sources)
-  file(READ ${source} text)
-  masked_lines("${text}" lines)
-  foreach(line IN LISTS lines)
-    squeezed("${line}" line)
-    string(APPEND code "\n${line}")
+function(squeezed_code out)
+  set(code "")
+  foreach(source IN LISTS ARGN)
+    file(READ ${source} text)
+    masked_lines("${text}" lines)
+    foreach(line IN LISTS lines)
+      squeezed("${line}" line)
+      string(APPEND code "\n${line}")
+    endforeach()
   endforeach()
-endforeach()
-string(APPEND code "\n")
+  string(APPEND code "\n")
+  set(${out} "${code}" PARENT_SCOPE)
+endfunction()
+file(GLOB_RECURSE sources ${SOURCE}/examples/*.cpp ${SOURCE}/examples/*.h ${SOURCE}/docs/examples/*.cpp
+  ${SOURCE}/tests/runtime/*.cpp)
+squeezed_code(cpp_code ${sources})
+file(GLOB_RECURSE python_sources ${SOURCE}/examples/python/*.py)
+squeezed_code(python_code ${python_sources})
+file(GLOB c_sources ${SOURCE}/tests/capi/*.c)
+squeezed_code(c_code ${c_sources})
+file(GLOB fortran_sources ${SOURCE}/tests/capi/*.f90)
+squeezed_code(fortran_code ${fortran_sources})
 
 file(READ ${GUIDE} guide)
 masked_lines("${guide}" lines)
-set(in_cpp FALSE)
+set(language "")
 set(missing 0)
 set(checked 0)
 foreach(line IN LISTS lines)
-  if(line MATCHES "^```(cpp|c|fortran)$")
-    set(in_cpp TRUE)
+  if(line MATCHES "^```cpp")
+    set(language cpp)
+    set(comment "//")
+    continue()
+  elseif(line MATCHES "^```python")
+    set(language python)
+    set(comment "#")
+    continue()
+  elseif(line MATCHES "^```c$")
+    set(language c)
+    set(comment "/\\*")
+    continue()
+  elseif(line MATCHES "^```fortran$")
+    set(language fortran)
+    set(comment "!")
     continue()
   elseif(line MATCHES "^```")
-    set(in_cpp FALSE)
+    set(language "")
     continue()
   endif()
-  if(NOT in_cpp)
+  if(language STREQUAL "")
     continue()
   endif()
+  set(code "${${language}_code}")
   squeezed("${line}" line)
-  string(REGEX REPLACE " *// .*$" "" line "${line}")
-  if(line STREQUAL "" OR line STREQUAL "..." OR line MATCHES "^(//|/\\*|!)")
+  string(REGEX REPLACE " *${comment} .*$" "" line "${line}")
+  if(line STREQUAL "" OR line STREQUAL "..." OR line MATCHES "^${comment}")
     continue()
   endif()
   math(EXPR checked "${checked} + 1")

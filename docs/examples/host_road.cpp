@@ -20,11 +20,12 @@ constexpr std::uint64_t cellCount = 4;
 constexpr std::uint64_t nodeCount = 8;
 constexpr double pi = 3.14159265358979323846;  // std::numbers::pi is C++20
 
-// A frame turned by `angle` about z, its origin on the axis: global positions
-// map to frame coordinates by p_F = R(-angle) p.
+// A frame turned by `angle` about z, its origin at the global origin. Its
+// item maps global positions to frame coordinates, p_F = R(-angle) p;
+// frameFromPose builds it from the frame's pose.
 void placeRotor(double angle) {
-    const auto m = geomutil::rotationMatrix<double>({0.0, 0.0, 1.0}, -angle);
-    geomutil::getReferenceFrameDB<double>()->updateOrAddItem("rotor", m, Vec3(0.0, 0.0, 0.0));
+    const auto turn = geomutil::rotationMatrix<double>({0.0, 0.0, 1.0}, angle);
+    geomutil::getReferenceFrameDB<double>()->setItem("rotor", geomutil::frameFromPose(turn, Vec3(0.0, 0.0, 0.0)));
 }
 
 // A variable's catalogue entry: the library copies these texts to the
@@ -82,10 +83,9 @@ int main() try {
         std::printf("centroid 0 in the rotor frame: (%.3f, %.3f, %.3f)\n", p[0], p[1], p[2]);
     }
 
-    // 5. The frame moves: renew the stamps of the recipes that name it, and
+    // 5. The frame moves: the registry tells the recipes that name it, and
     //    the next read computes again.
     placeRotor(pi);
-    for (const char* name : {"centroid-frame-rotor", "velocity-frame-rotor"}) root.touch(cells + "/recipe/" + name);
     const auto centroids = geomutil::getComputedArray<Vec3>(cells, "centroid-frame-rotor", cellCount, false);
     const Vec3& p = (*centroids)[0];
     std::printf("after half a turn:             (%.3f, %.3f, %.3f)\n", p[0], p[1], p[2]);
