@@ -81,7 +81,6 @@ int main(void) {
     const char* const nodeZones[] = {nodes};
     const char* const frames[] = {"rotor"};
     const char* const variables[] = {"velocity"};
-    const char* const moved[] = {"centroid-frame-rotor", "velocity-frame-rotor"};
     gu_strings* declared = NULL;
     size_t i;
 
@@ -117,12 +116,9 @@ int main(void) {
     if (printVariant(cells, "centroid-frame-rotor", cellCount) || printVariant(cells, "velocity-frame-rotor", cellCount))
         return 1;
 
-    /* 5. The frame moves: renew the recipes' stamps, and read again. */
+    /* 5. The frame moves: the registry tells the recipes that name it, and
+       the next read computes again. */
     if (placeRotor(pi)) return 1;
-    for (i = 0; i < 2; ++i) {
-        snprintf(path, sizeof path, "%s/recipe/%s", cells, moved[i]);
-        if (check(gu_touch(path), path)) return 1;
-    }
     if (printVariant(cells, "centroid-frame-rotor", cellCount) || printVariant(cells, "velocity-frame-rotor", cellCount))
         return 1;
     return printVariant(nodes, "node-coord-frame-rotor", nodeCount) || printVariant(nodes, "velocity-frame-rotor", nodeCount);

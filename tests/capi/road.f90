@@ -43,10 +43,9 @@ program road
   call print_variant(cells, "centroid-frame-rotor", cell_count)
   call print_variant(cells, "velocity-frame-rotor", cell_count)
 
-  ! 5. The frame moves: renew the recipes' stamps, and read again.
+  ! 5. The frame moves: the registry tells the recipes that name it, and the
+  !    next read computes again.
   call place_rotor(pi)
-  call check(gu_touch(cells // "/recipe/centroid-frame-rotor"), "touch")
-  call check(gu_touch(cells // "/recipe/velocity-frame-rotor"), "touch")
   call print_variant(cells, "centroid-frame-rotor", cell_count)
   call print_variant(cells, "velocity-frame-rotor", cell_count)
   call print_variant(nodes, "node-coord-frame-rotor", node_count)

@@ -85,7 +85,6 @@ int main() try {
     printVariant(cells, "velocity-frame-rotor", cellCount);
 
     placeRotor(pi);
-    for (const char* name : {"centroid-frame-rotor", "velocity-frame-rotor"}) root.touch(cells + "/recipe/" + name);
     printVariant(cells, "centroid-frame-rotor", cellCount);
     printVariant(cells, "velocity-frame-rotor", cellCount);
     printVariant(nodes, "node-coord-frame-rotor", nodeCount);

@@ -5,6 +5,7 @@
 #include "Boundary.h"
 #include "Strings.h"
 
+#include <GeomUtil/FrameMotion.h>
 #include <GeomUtil/ReferenceFrameDB.h>
 #include <GeomUtil/Rotation.h>
 #include <GeomUtil/Tangent.h>
@@ -106,6 +107,53 @@ gu_status frameNames(gu_strings** names) {
     return guarded([&] { handOver(registry<C>().keys(), names); });
 }
 
+template <class C>
+gu_status setMotion(const char* name, const C* angularVelocity, const C* centre, const C* translation,
+                    const C* acceleration) {
+    GU_REQUIRE("gu_frame_set_motion", name, "name", angularVelocity, "angular_velocity", centre, "centre");
+    return guarded([&] {
+        FrameMotion<Scalar<C>> motion;
+        motion.angularVelocity = vectorIn(angularVelocity);
+        motion.centre = vectorIn(centre);
+        if (translation) motion.translationalVelocity = vectorIn(translation);
+        if (acceleration) motion.angularAcceleration = vectorIn(acceleration);
+        registry<C>().setMotion(name, motion);
+    });
+}
+
+template <class C>
+gu_status getMotion(const char* name, C* angularVelocity, C* centre, C* translation, int* hasTranslation,
+                    C* acceleration, int* hasAcceleration) {
+    GU_REQUIRE("gu_frame_get_motion", name, "name", angularVelocity, "angular_velocity", centre, "centre",
+               translation, "translational_velocity", hasTranslation, "has_translation", acceleration,
+               "angular_acceleration", hasAcceleration, "has_acceleration");
+    return guarded([&] {
+        const FrameMotion<Scalar<C>> motion = registry<C>().getMotion(name);
+        const Vector<Scalar<C>, 3> none(Scalar<C>(0.0), Scalar<C>(0.0), Scalar<C>(0.0));
+        vectorOut(motion.angularVelocity, angularVelocity);
+        vectorOut(motion.centre, centre);
+        vectorOut(motion.translationalVelocity.value_or(none), translation);
+        vectorOut(motion.angularAcceleration.value_or(none), acceleration);
+        *hasTranslation = motion.translationalVelocity ? 1 : 0;
+        *hasAcceleration = motion.angularAcceleration ? 1 : 0;
+    });
+}
+
+template <class C>
+gu_status hasMotion(const char* name, int* has) {
+    GU_REQUIRE("gu_frame_has_motion", name, "name", has, "has");
+    return guarded([&] { *has = registry<C>().hasMotion(name) ? 1 : 0; });
+}
+
+template <class C>
+gu_status revisions(const char* name, uint64_t* pose, uint64_t* motion) {
+    GU_REQUIRE("gu_frame_revisions", name, "name", pose, "pose", motion, "motion");
+    return guarded([&] {
+        *pose = registry<C>().poseRevision(name);
+        *motion = registry<C>().motionRevision(name);
+    });
+}
+
 // n elements of three C values each, mapped one by one with the transform
 // that the registry's own one-vector call applies; the same names copy, as
 // that call returns its input unchanged.
@@ -185,6 +233,24 @@ gu_status gu_alias_remove(const char* alias) {
 gu_status gu_alias_clear(void) {
     return guarded([] { registry<double>().clearAliases(); });
 }
+gu_status gu_frame_set_motion(const char* name, const double angular_velocity[3], const double centre[3],
+                              const double* translational_velocity, const double* angular_acceleration) {
+    return setMotion(name, angular_velocity, centre, translational_velocity, angular_acceleration);
+}
+gu_status gu_frame_remove_motion(const char* name) {
+    GU_REQUIRE("gu_frame_remove_motion", name, "name");
+    return guarded([&] { registry<double>().removeMotion(name); });
+}
+gu_status gu_frame_get_motion(const char* name, double angular_velocity[3], double centre[3],
+                              double translational_velocity[3], int* has_translation, double angular_acceleration[3],
+                              int* has_acceleration) {
+    return getMotion(name, angular_velocity, centre, translational_velocity, has_translation, angular_acceleration,
+                     has_acceleration);
+}
+gu_status gu_frame_has_motion(const char* name, int* has) { return hasMotion<double>(name, has); }
+gu_status gu_frame_revisions(const char* name, uint64_t* pose, uint64_t* motion) {
+    return revisions<double>(name, pose, motion);
+}
 gu_status gu_map_positions(const char* from, const char* to, const double* positions, double* mapped, size_t n) {
     return mapPositions(from, to, positions, mapped, n);
 }
@@ -240,6 +306,25 @@ gu_status gu_tangent_frame_remove(const char* name) {
 gu_status gu_tangent_frame_names(gu_strings** names) { return frameNames<gu_tangent>(names); }
 gu_status gu_tangent_frame_print(void) {
     return guarded([] { registry<gu_tangent>().printInfo(); });
+}
+gu_status gu_tangent_frame_set_motion(const char* name, const gu_tangent angular_velocity[3],
+                                      const gu_tangent centre[3], const gu_tangent* translational_velocity,
+                                      const gu_tangent* angular_acceleration) {
+    return setMotion(name, angular_velocity, centre, translational_velocity, angular_acceleration);
+}
+gu_status gu_tangent_frame_remove_motion(const char* name) {
+    GU_REQUIRE("gu_tangent_frame_remove_motion", name, "name");
+    return guarded([&] { registry<gu_tangent>().removeMotion(name); });
+}
+gu_status gu_tangent_frame_get_motion(const char* name, gu_tangent angular_velocity[3], gu_tangent centre[3],
+                                      gu_tangent translational_velocity[3], int* has_translation,
+                                      gu_tangent angular_acceleration[3], int* has_acceleration) {
+    return getMotion(name, angular_velocity, centre, translational_velocity, has_translation, angular_acceleration,
+                     has_acceleration);
+}
+gu_status gu_tangent_frame_has_motion(const char* name, int* has) { return hasMotion<gu_tangent>(name, has); }
+gu_status gu_tangent_frame_revisions(const char* name, uint64_t* pose, uint64_t* motion) {
+    return revisions<gu_tangent>(name, pose, motion);
 }
 gu_status gu_tangent_alias_set(const char* alias, const char* source) {
     GU_REQUIRE("gu_tangent_alias_set", alias, "alias", source, "source");

@@ -155,6 +155,28 @@ GU_API gu_status gu_alias_remove(const char* alias);
 /** Removes every alias. */
 GU_API gu_status gu_alias_clear(void);
 
+/** Sets how the frame `name` (an item's own name) moves: turning with the
+    angular velocity about an axis through `centre` (global components and
+    coordinates), and, when not NULL, translating with
+    `translational_velocity` and accelerating its turn by
+    `angular_acceleration` (setMotion). GU_OUT_OF_RANGE for a name that is
+    not a frame. */
+GU_API gu_status gu_frame_set_motion(const char* name, const double angular_velocity[3], const double centre[3],
+                                     const double* translational_velocity, const double* angular_acceleration);
+/** Sets the frame at rest (removeMotion); no error when it has no motion. */
+GU_API gu_status gu_frame_remove_motion(const char* name);
+/** The frame's motion (at rest when none was set); *has_translation and
+    *has_acceleration say whether those parts were given (their vectors are
+    zeros otherwise). */
+GU_API gu_status gu_frame_get_motion(const char* name, double angular_velocity[3], double centre[3],
+                                     double translational_velocity[3], int* has_translation,
+                                     double angular_acceleration[3], int* has_acceleration);
+/** *has = 1 when a motion is set for the frame, else 0. */
+GU_API gu_status gu_frame_has_motion(const char* name, int* has);
+/** The revisions of the frame's transform and motion (poseRevision,
+    motionRevision): each change draws a new number; 0 for none. */
+GU_API gu_status gu_frame_revisions(const char* name, uint64_t* pose, uint64_t* motion);
+
 /** Maps n positions given in the frame `from` to the frame `to`
     (transformPositionVector: rotation and translation). Equal names copy. */
 GU_API gu_status gu_map_positions(const char* from, const char* to, const double* positions, double* mapped,
@@ -180,6 +202,15 @@ GU_API gu_status gu_tangent_frame_add_default(const char* name);
 GU_API gu_status gu_tangent_frame_remove(const char* name);
 GU_API gu_status gu_tangent_frame_names(gu_strings** names);
 GU_API gu_status gu_tangent_frame_print(void);
+GU_API gu_status gu_tangent_frame_set_motion(const char* name, const gu_tangent angular_velocity[3],
+                                             const gu_tangent centre[3], const gu_tangent* translational_velocity,
+                                             const gu_tangent* angular_acceleration);
+GU_API gu_status gu_tangent_frame_remove_motion(const char* name);
+GU_API gu_status gu_tangent_frame_get_motion(const char* name, gu_tangent angular_velocity[3], gu_tangent centre[3],
+                                             gu_tangent translational_velocity[3], int* has_translation,
+                                             gu_tangent angular_acceleration[3], int* has_acceleration);
+GU_API gu_status gu_tangent_frame_has_motion(const char* name, int* has);
+GU_API gu_status gu_tangent_frame_revisions(const char* name, uint64_t* pose, uint64_t* motion);
 GU_API gu_status gu_tangent_alias_set(const char* alias, const char* source);
 GU_API gu_status gu_tangent_alias_remove(const char* alias);
 GU_API gu_status gu_tangent_alias_clear(void);
