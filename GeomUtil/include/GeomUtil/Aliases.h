@@ -9,6 +9,7 @@
 
 #include <GeomUtil/Quaternion.h>
 #include <GeomUtil/SquareTensor.h>
+#include <GeomUtil/SymmTensor.h>
 #include <GeomUtil/Tangent.h>
 #include <GeomUtil/TransformationRecipes.h>
 #include <GeomUtil/Vector.h>
@@ -22,6 +23,7 @@ namespace geomutil {
 // Frame mathematics.
 using ::Quaternion;
 using ::SquareTensor;
+using ::SymmTensor;
 using ::Tangent;
 using ::Vector;
 
