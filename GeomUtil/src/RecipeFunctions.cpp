@@ -40,8 +40,9 @@ template <bool positions, Direction direction>
 Transform<double> frameTransform(ReferenceFrameDB<double>& frames, const std::string& frame, const std::string& zone,
                                  const std::string& name) {
     try {
-        return direction == Direction::toFrame ? frames.getVectorTransform(frame, globalFrameName, positions)
-                                               : frames.getVectorTransform(globalFrameName, frame, false);
+        const std::string& global = globalFrameNameText();
+        return direction == Direction::toFrame ? frames.getVectorTransform(frame, global, positions)
+                                               : frames.getVectorTransform(global, frame, false);
     } catch (const std::out_of_range&) {
         const std::vector<std::string> known = frames.keys();
         const bool frameKnown = std::find(known.begin(), known.end(), frame) != known.end();
