@@ -1,11 +1,12 @@
-// SymmTensor<T,N>: a symmetric N-by-N tensor held by its upper triangle.
-//
-// Only the N(N+1)/2 elements on and above the diagonal are stored, row by
-// row. For N = 3 the six components are, in storage order,
-// xx, xy, xz, yy, yz, zz (positions 0 to 5); element (i, j) and element
-// (j, i) are the same stored value, so the tensor is symmetric by
-// construction. A plain value like SquareTensor: no heap storage, copy is a
-// component copy.
+/// @file
+/// SymmTensor<T,N>: a symmetric N-by-N tensor held by its upper triangle.
+///
+/// Only the N(N+1)/2 elements on and above the diagonal are stored, row by
+/// row. For N = 3 the six components are, in storage order,
+/// xx, xy, xz, yy, yz, zz (positions 0 to 5); element (i, j) and element
+/// (j, i) are the same stored value, so the tensor is symmetric by
+/// construction. A plain value like SquareTensor: no heap storage, copy is a
+/// component copy.
 #pragma once
 
 #include <cstddef>
