@@ -16,7 +16,9 @@
 #include <GeomUtil/ReferenceFrameDB.h>
 #include <GeomUtil/Rotation.h>
 #include <GeomUtil/SquareTensor.h>
+#include <GeomUtil/SymmTensor.h>
 #include <GeomUtil/Tangent.h>
+#include <GeomUtil/TensorTransform.h>
 #include <GeomUtil/Transform.h>
 #include <GeomUtil/TransformationRecipes.h>
 #include <GeomUtil/Vector.h>
