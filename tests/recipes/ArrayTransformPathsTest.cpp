@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -220,8 +221,25 @@ TEST_P(ArrayTransformPaths, MatchJustAboveTheStreamingSizeInPlaceAndNot) {
     }
 }
 
+// `actual` holds the bits of `expected`: exactly outside the output (the
+// sentinels), and inside it a NaN wherever `expected` holds one. A chunk
+// boundary can move an element from a several-group step to a single group,
+// which the compiler may build with an addition's operands swapped: the
+// same value, but of two NaN operands the other one's payload.
+::testing::AssertionResult sameOutput(const std::vector<double>& expected, const std::vector<double>& actual,
+                                      std::size_t offset, std::size_t doubles) {
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const bool inside = i >= offset && i < offset + doubles;
+        if (inside && std::isnan(expected[i]) && std::isnan(actual[i])) continue;
+        if (std::bit_cast<std::uint64_t>(expected[i]) != std::bit_cast<std::uint64_t>(actual[i]))
+            return ::testing::AssertionFailure() << "double " << i << (inside ? " of the output" : " outside the output")
+                                                 << ": expected " << expected[i] << ", got " << actual[i];
+    }
+    return ::testing::AssertionSuccess();
+}
+
 // Split on every thread count from 1 to 16, each path's loops give the bits
-// they give unsplit: below the streaming size and just above it (where each
+// they give unsplit (NaN payloads aside, as between paths): below the streaming size and just above it (where each
 // chunk alone is below it but must stream all the same), at lengths that
 // leave a partial chunk and a partial group, into outputs shifted by 0 to 3
 // doubles so that the chunks start on cache lines at every offset of the
@@ -259,7 +277,7 @@ TEST_P(ArrayTransformPaths, SplitOnOneToSixteenThreadsGiveTheUnsplitBits) {
                         geomutil::internal::runElementLoop(split, constants,
                                                            inPlace ? buffer.data() + offset : source.data(),
                                                            buffer.data() + offset, n, &parallelFor, 0);
-                        EXPECT_EQ(std::memcmp(buffer.data(), unsplit.data(), buffer.size() * sizeof(double)), 0)
+                        EXPECT_TRUE(sameOutput(unsplit, buffer, offset, n * k.width))
                             << k.name << ", length " << n << ", output shifted by " << shift
                             << (inPlace ? ", in place" : "") << ", " << threads << " threads";
                     }

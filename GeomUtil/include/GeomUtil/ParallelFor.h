@@ -15,7 +15,9 @@
 /// of fewer than parallelMinimumElements elements still run on the calling
 /// thread, where waking other threads costs more than it saves. The results
 /// are the same bits for every thread count and every chunking: each element
-/// is mapped on its own, by the same instructions.
+/// is mapped on its own, by the same operations in the same order (only
+/// where two NaNs meet may the payload the result carries differ, as
+/// between the loops' instruction sets).
 ///
 /// Ready-made parallel-fors, header-only, compiled in the host's own build:
 /// <GeomUtil/ParallelForThreads.h> (std::thread), <GeomUtil/ParallelForOpenMP.h>
