@@ -1,7 +1,7 @@
 // Every compiled path of the element loops against the transform's own
 // members, bit for bit (a NaN only where the members give one), on millions
 // of random elements mixed with signed zeros, subnormals, infinities and
-// NaNs; then at every length from 0 to 40 (enough for every mix of the
+// NaNs; then at every length from 0 to 48 (enough for every mix of the
 // loops' several-group steps, single groups and partial group), at unaligned
 // starts, in place and out of place, with sentinels around the output, both
 // through the loops as the library calls them and through their streaming
@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -173,7 +174,7 @@ TEST_P(ArrayTransformPaths, MatchAtEveryShortLengthAndStartInPlaceAndNot) {
     for (const auto& [setName, loops] : loopSets()) {
         for (const KindCase& k : kinds) {
             for (const auto& [name, t] : transforms) {
-                for (std::size_t n = 0; n <= 40; ++n) {
+                for (std::size_t n = 0; n <= 48; ++n) {
                     for (std::size_t start = 0; start < 4; ++start) {
                         for (const bool inPlace : {false, true}) {
                             // The output is shifted by 0 to 3 doubles, so that
@@ -220,6 +221,7 @@ std::string pathName(const ::testing::TestParamInfo<std::size_t>& info) {
 INSTANTIATE_TEST_SUITE_P(EveryCompiledPath, ArrayTransformPaths,
                          ::testing::Range<std::size_t>(0, arrayTransformPaths().size()), pathName);
 
+// GEOMUTIL_SIMD, when the test runs with it set, names the path instead.
 TEST(ArrayTransformPathChoice, IsTheMostPreferredPathThatRunsHere) {
     const auto paths = arrayTransformPaths();
     ASSERT_FALSE(paths.empty());
@@ -227,8 +229,43 @@ TEST(ArrayTransformPathChoice, IsTheMostPreferredPathThatRunsHere) {
     const ArrayTransformPath* expected = &paths.front();
     for (const ArrayTransformPath& p : paths)
         if (p.runsHere()) expected = &p;
+    const char* request = std::getenv(geomutil::internal::kForcedPathVariable);
+    for (const ArrayTransformPath& p : paths)
+        if (request != nullptr && std::strcmp(p.name, request) == 0 && p.runsHere()) expected = &p;
     EXPECT_EQ(&geomutil::internal::chosenArrayTransformPath(), expected);
     std::cout << "chosen path: " << expected->name << "\n";
+}
+
+// A made-up table whose most preferred path does not run here: a request
+// is followed only for a path that runs, anything else falls back to the
+// most preferred path that runs, with the reason.
+TEST(ArrayTransformPathChoice, FollowsTheRequestOnlyForAPathThatRunsAndSaysWhyOtherwise) {
+    const ArrayTransformPath table[] = {{"scalar", +[] { return true; }, {}, {}},
+                                        {"narrow", +[] { return true; }, {}, {}},
+                                        {"wide", +[] { return false; }, {}, {}}};
+    struct Case {
+        const char* request;
+        const char* chosen;
+        const char* message;
+    };
+    const Case cases[] = {
+        {nullptr, "narrow", ""},
+        {"", "narrow", ""},
+        {"scalar", "scalar", ""},
+        {"narrow", "narrow", ""},
+        {"wide", "narrow", "GeomUtil: GEOMUTIL_SIMD=wide: this processor lacks the wide path; using narrow\n"},
+        {"Scalar", "narrow",
+         "GeomUtil: GEOMUTIL_SIMD=Scalar names no path of this build (scalar, narrow, wide); using narrow\n"},
+        {"scalar ", "narrow",
+         "GeomUtil: GEOMUTIL_SIMD=scalar  names no path of this build (scalar, narrow, wide); using narrow\n"},
+    };
+    for (const Case& c : cases) {
+        std::string message = "stale";
+        const ArrayTransformPath& chosen = geomutil::internal::choosePath(table, c.request, message);
+        const char* shown = c.request == nullptr ? "(unset)" : c.request;
+        EXPECT_STREQ(chosen.name, c.chosen) << "request " << shown;
+        EXPECT_EQ(message, c.message) << "request " << shown;
+    }
 }
 
 // The size the kernel derives from the same processor (Linux publishes it
