@@ -271,7 +271,9 @@ TEST(ArrayTransformPathChoice, FollowsTheRequestOnlyForAPathThatRunsAndSaysWhyOt
 // The size the kernel derives from the same processor (Linux publishes it
 // under /sys), against the library's own reading of cpuid.
 TEST(ArrayTransformPathChoice, StreamsAboveHalfTheLastLevelCacheTheKernelDescribes) {
-    if (arrayTransformPaths().size() == 1) GTEST_SKIP() << "this build has only the scalar path, which never streams";
+    const auto paths = arrayTransformPaths();
+    if (std::none_of(paths.begin(), paths.end(), [](const ArrayTransformPath& p) { return p.streamingLoops.positions; }))
+        GTEST_SKIP() << "no path of this build streams";
     std::uint64_t kernelBytes = 0;
     unsigned kernelLevel = 0;
     for (int index = 0; index < 16; ++index) {
