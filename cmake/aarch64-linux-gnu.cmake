@@ -3,9 +3,9 @@
 #
 #   cmake --preset aarch64    (or -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake)
 #
-# QEMU emulates its "max" processor, which has SVE; GEOMUTIL_QEMU_CPU
-# chooses another (e.g. "max,sve=off", "cortex-a53"), and the tests set the
-# SVE vector length themselves where they compare lengths.
+# QEMU emulates its "max" processor with SVE at 512 bits; GEOMUTIL_QEMU_CPU
+# chooses another (e.g. "max,sve=off", "cortex-a53"). The tests that
+# compare other SVE lengths set theirs themselves.
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR aarch64)
 
@@ -24,6 +24,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # Every test (and the test discovery) runs the programs through QEMU, which
 # finds the target's loader and C++ runtime under -L.
 find_program(GEOMUTIL_QEMU_AARCH64 NAMES qemu-aarch64 qemu-aarch64-static REQUIRED)
-set(GEOMUTIL_QEMU_CPU "max" CACHE STRING "The processor qemu-aarch64 emulates for the tests")
+set(GEOMUTIL_QEMU_CPU "max,sve512=on" CACHE STRING "The processor qemu-aarch64 emulates for the tests")
 set(GEOMUTIL_QEMU_COMMAND ${GEOMUTIL_QEMU_AARCH64} -L /usr/${GEOMUTIL_CROSS_TRIPLE})
 set(CMAKE_CROSSCOMPILING_EMULATOR ${GEOMUTIL_QEMU_COMMAND} -cpu ${GEOMUTIL_QEMU_CPU})
