@@ -169,6 +169,10 @@ std::uint64_t streamingOutputBytes() noexcept {
     return bytes;
 }
 
+bool streamsOutput(std::uint64_t n, std::uint64_t doublesPerElement) noexcept {
+    return n > streamingOutputBytes() / (doublesPerElement * sizeof(double));
+}
+
 const ArrayTransformPath& choosePath(std::span<const ArrayTransformPath> paths, const char* request,
                                      std::string& message) {
     message.clear();

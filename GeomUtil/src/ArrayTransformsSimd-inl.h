@@ -425,7 +425,7 @@ HWY_NOINLINE void loopOutOfLine(const Constants& k, const double* source, double
     loop<streaming, Block>(k, source, target, n);
 }
 
-// Streams the output above streamingOutputBytes() (ArrayTransformPaths.h);
+// Streams the output as streamsOutput() says (ArrayTransformPaths.h);
 // `always` streams at every length, for the tests.
 template <bool always, class Block>
 HWY_INLINE void run(const RotationConstants& c, const double* source, double* target, std::uint64_t n) {
@@ -434,7 +434,7 @@ HWY_INLINE void run(const RotationConstants& c, const double* source, double* ta
         cached<Block>(k, source, target, n);
         return;
     }
-    const bool streaming = always || n > streamingOutputBytes() / (Block::width * sizeof(double));
+    const bool streaming = always || streamsOutput(n, Block::width);
     if constexpr (runsOutOfLine<Block>) {
         if (streaming)
             loopOutOfLine<true, Block>(k, source, target, n);

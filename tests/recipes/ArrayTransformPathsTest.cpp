@@ -19,6 +19,14 @@
 #include <fstream>
 #include <limits>
 #include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#if defined(__aarch64__) && defined(__linux__)
+#include <asm/hwcap.h>
+#include <sys/auxv.h>
+#endif
 
 namespace recipes_test {
 namespace {
@@ -214,6 +222,24 @@ TEST_P(ArrayTransformPaths, MatchJustAboveTheStreamingSizeInPlaceAndNot) {
     }
 }
 
+// The last output that fits in streamingOutputBytes() stays in the cache
+// and one element more is streamed, for real (24-byte) and complex (48-byte)
+// elements: a threshold read in doubles or in elements instead of bytes is
+// off by a factor of 8 or more on one side.
+TEST(ArrayTransformStreaming, StartsWithTheFirstOutputLargerThanTheStreamingSize) {
+    const std::uint64_t bytes = geomutil::internal::streamingOutputBytes();
+    ASSERT_GT(bytes, 0u);
+    for (const KindCase& k : kinds) {
+        const std::uint64_t elementBytes = k.width * sizeof(double);
+        const std::uint64_t fits = bytes / elementBytes;
+        ASSERT_LE(fits * elementBytes, bytes);
+        ASSERT_GT((fits + 1) * elementBytes, bytes);
+        EXPECT_FALSE(geomutil::internal::streamsOutput(fits, k.width)) << k.name << ", " << fits << " elements";
+        EXPECT_TRUE(geomutil::internal::streamsOutput(fits + 1, k.width)) << k.name << ", " << fits + 1 << " elements";
+        EXPECT_FALSE(geomutil::internal::streamsOutput(0, k.width)) << k.name;
+    }
+}
+
 std::string pathName(const ::testing::TestParamInfo<std::size_t>& info) {
     return arrayTransformPaths()[info.param].name;
 }
@@ -266,6 +292,98 @@ TEST(ArrayTransformPathChoice, FollowsTheRequestOnlyForAPathThatRunsAndSaysWhyOt
         EXPECT_STREQ(chosen.name, c.chosen) << "request " << shown;
         EXPECT_EQ(message, c.message) << "request " << shown;
     }
+}
+
+// The processor's features read another way than the library reads them:
+// the flags Linux lists in /proc/cpuinfo (which leave out what the operating
+// system does not save, as the wide registers' state), or else the
+// compiler's own runtime check (on aarch64, where GCC 12 has none, the
+// auxiliary vector the library reads too: QEMU's user mode shows the host's
+// /proc/cpuinfo). A path compiled in but missing from this table fails: a
+// new path needs its features listed here.
+struct PathFeatures {
+    const char* path;
+    std::vector<std::string> cpuinfoFlags;  // every flag the path's flags let the compiler use
+    bool (*compilerSays)();                 // the same as far as __builtin_cpu_supports can tell
+};
+
+#if defined(__x86_64__) || defined(__i386__)
+bool compilerSaysSse4() {
+    return __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("popcnt") &&
+           __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("aes");
+}
+bool compilerSaysAvx2() {
+    return compilerSaysSse4() && __builtin_cpu_supports("avx") && __builtin_cpu_supports("avx2") &&
+           __builtin_cpu_supports("fma") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+}
+bool compilerSaysAvx512() {
+    return compilerSaysAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
+}
+#else
+bool compilerSaysSse4() { return false; }
+bool compilerSaysAvx2() { return false; }
+bool compilerSaysAvx512() { return false; }
+#endif
+#if defined(__aarch64__) && defined(__linux__)
+bool compilerSaysNeon() { return (getauxval(AT_HWCAP) & HWCAP_ASIMD) && (getauxval(AT_HWCAP) & HWCAP_AES); }
+bool compilerSaysSve() { return compilerSaysNeon() && (getauxval(AT_HWCAP) & HWCAP_SVE); }
+// The line of /proc/cpuinfo that lists the features.
+constexpr const char* kFeaturesLine = "Features";
+#else
+bool compilerSaysNeon() { return false; }
+bool compilerSaysSve() { return false; }
+constexpr const char* kFeaturesLine = "flags";
+#endif
+
+const PathFeatures pathFeatures[] = {
+    {"scalar", {}, [] { return true; }},
+    {"sse4", {"sse4_1", "sse4_2", "popcnt", "pclmulqdq", "aes"}, &compilerSaysSse4},
+    // -march=haswell: abm is how Linux lists LZCNT.
+    {"avx2",
+     {"sse4_1", "sse4_2", "popcnt", "pclmulqdq", "aes", "avx", "avx2", "fma", "f16c", "bmi1", "bmi2", "abm", "movbe"},
+     &compilerSaysAvx2},
+    {"avx512",
+     {"sse4_1", "sse4_2", "popcnt", "pclmulqdq", "aes", "avx", "avx2", "fma", "f16c", "bmi1", "bmi2", "abm", "movbe",
+      "avx512f", "avx512vl", "avx512dq", "avx512bw"},
+     &compilerSaysAvx512},
+    {"neon", {"asimd", "aes"}, &compilerSaysNeon},
+    {"sve", {"asimd", "aes", "sve"}, &compilerSaysSve},
+};
+
+// The flags of the first processor in /proc/cpuinfo; empty where there is none.
+std::vector<std::string> cpuinfoFlags() {
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    for (std::string line; std::getline(cpuinfo, line);) {
+        if (line.rfind(kFeaturesLine, 0) != 0) continue;
+        std::istringstream fields(line.substr(line.find(':') + 1));
+        std::vector<std::string> flags;
+        for (std::string flag; fields >> flag;) flags.push_back(flag);
+        return flags;
+    }
+    return {};
+}
+
+TEST(ArrayTransformPathChoice, IsTheMostPreferredPathTheProcessorsFeaturesAllow) {
+    if (std::getenv(geomutil::internal::kForcedPathVariable) != nullptr)
+        GTEST_SKIP() << "GEOMUTIL_SIMD chooses the path of this run";
+    const std::vector<std::string> flags = cpuinfoFlags();
+    const char* expected = nullptr;
+    for (const ArrayTransformPath& p : arrayTransformPaths()) {
+        const auto features = std::find_if(std::begin(pathFeatures), std::end(pathFeatures),
+                                           [&](const PathFeatures& f) { return std::strcmp(f.path, p.name) == 0; });
+        ASSERT_NE(features, std::end(pathFeatures)) << "no features listed for the compiled path " << p.name;
+        const bool allowed =
+            flags.empty() ? features->compilerSays()
+                          : std::all_of(features->cpuinfoFlags.begin(), features->cpuinfoFlags.end(),
+                                        [&](const std::string& f) {
+                                            return std::find(flags.begin(), flags.end(), f) != flags.end();
+                                        });
+        if (allowed) expected = p.name;
+    }
+    ASSERT_NE(expected, nullptr);
+    EXPECT_STREQ(geomutil::internal::chosenArrayTransformPath().name, expected)
+        << (flags.empty() ? "features from the run-time check" : "features from /proc/cpuinfo");
 }
 
 // The size the kernel derives from the same processor (Linux publishes it

@@ -7,6 +7,7 @@
 #include <GeomUtil/Export.h>
 #include <GeomUtil/FrameErrors.h>
 #include <GeomUtil/FrameMotion.h>
+#include <GeomUtil/FramePose.h>
 #include <GeomUtil/Quaternion.h>
 #include <GeomUtil/ReferenceFrameDB.h>
 #include <GeomUtil/Rotation.h>
