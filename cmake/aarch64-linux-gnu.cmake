@@ -27,3 +27,13 @@ find_program(GEOMUTIL_QEMU_AARCH64 NAMES qemu-aarch64 qemu-aarch64-static REQUIR
 set(GEOMUTIL_QEMU_CPU "max,sve512=on" CACHE STRING "The processor qemu-aarch64 emulates for the tests")
 set(GEOMUTIL_QEMU_COMMAND ${GEOMUTIL_QEMU_AARCH64} -L /usr/${GEOMUTIL_CROSS_TRIPLE})
 set(CMAKE_CROSSCOMPILING_EMULATOR ${GEOMUTIL_QEMU_COMMAND} -cpu ${GEOMUTIL_QEMU_CPU})
+
+# The Fortran module and its tests, when the cross gfortran is installed
+# (Debian: gfortran-aarch64-linux-gnu). Without it they are left out: the
+# build host's own gfortran would otherwise be taken for the target's.
+find_program(GEOMUTIL_CROSS_GFORTRAN NAMES ${GEOMUTIL_CROSS_TRIPLE}-gfortran)
+if(GEOMUTIL_CROSS_GFORTRAN)
+  set(CMAKE_Fortran_COMPILER ${GEOMUTIL_CROSS_GFORTRAN})
+else()
+  set(GEOMUTIL_FORTRAN OFF CACHE BOOL "Build the Fortran module over the C interface (needs gfortran)")
+endif()
