@@ -1,14 +1,16 @@
-// The interface's global names, offered under geomutil:: as well.
-//
-// The exported symbols keep these names in the global namespace, so the
-// global ones stay. A host that has its own Vector, Array or Database in scope
-// can write geomutil::Vector<double, 3>, geomutil::Database and so on instead.
-// These are using-declarations, not new types: geomutil::Vector<double, 3> is
-// ::Vector<double, 3>, and either spelling passes to every function.
+/// @file
+/// The interface's global names, offered under geomutil:: as well.
+///
+/// The exported symbols keep these names in the global namespace, so the
+/// global ones stay. A host that has its own Vector, Array or Database in scope
+/// can write geomutil::Vector<double, 3>, geomutil::Database and so on instead.
+/// These are using-declarations, not new types: `geomutil::Vector<double, 3>` is
+/// `::Vector<double, 3>`, and either spelling passes to every function.
 #pragma once
 
 #include <GeomUtil/Quaternion.h>
 #include <GeomUtil/SquareTensor.h>
+#include <GeomUtil/SymmTensor.h>
 #include <GeomUtil/Tangent.h>
 #include <GeomUtil/TransformationRecipes.h>
 #include <GeomUtil/Vector.h>
@@ -22,6 +24,7 @@ namespace geomutil {
 // Frame mathematics.
 using ::Quaternion;
 using ::SquareTensor;
+using ::SymmTensor;
 using ::Tangent;
 using ::Vector;
 

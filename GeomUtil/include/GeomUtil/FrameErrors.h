@@ -1,19 +1,20 @@
-// The recipes' errors that say more than the text they keep.
-//
-// Each is a kind of the error a host already handles, with exactly the text
-// that error has, and adds accessors naming the frame or the variant and its
-// zone, and advice(), a sentence saying what the host can do about it:
-// - FrameNotRegistered, a std::out_of_range: a recipe met a frame the
-//   registry lacks. The registry's own text, "invalid map<K, T> key", names
-//   no frame.
-// - VariantLengthError, a Database::LengthError: a position variant whose
-//   element count is not the zone's "size". Its text names the variant as
-//   the recipe looks it up in the zone, not the zone.
-// - VariantTypeMismatch, a Database::WrongType: the read that ran a recipe
-//   asked for real elements where the recipe computes complex ones, or the
-//   reverse. The lookup's text is the recipe's ("find<" its type ">: ...,
-//   found: " the type the read created); the words after it say what the
-//   read did and how to read the variant instead.
+/// @file
+/// The recipes' errors that say more than the text they keep.
+///
+/// Each is a kind of the error a host already handles, with exactly the text
+/// that error has, and adds accessors naming the frame or the variant and its
+/// zone, and advice(), a sentence saying what the host can do about it:
+/// - FrameNotRegistered, a std::out_of_range: a recipe met a frame the
+///   registry lacks. The registry's own text, "invalid map<K, T> key", names
+///   no frame.
+/// - VariantLengthError, a Database::LengthError: a position variant whose
+///   element count is not the zone's "size". Its text names the variant as
+///   the recipe looks it up in the zone, not the zone.
+/// - VariantTypeMismatch, a Database::WrongType: the read that ran a recipe
+///   asked for real elements where the recipe computes complex ones, or the
+///   reverse. The lookup's text is the recipe's ("find<" its type ">: ...,
+///   found: " the type the read created); the words after it say what the
+///   read did and how to read the variant instead.
 #pragma once
 
 #include <GeomUtil/Export.h>

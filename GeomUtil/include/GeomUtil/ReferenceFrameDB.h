@@ -1,42 +1,43 @@
-// geomutil::ReferenceFrameDB<T>: the registry of named reference frames.
-//
-// Each frame name maps to the Transform<T> describing the frame; a separate
-// table maps alias names to source names. Both tables are ordered by byte-wise
-// comparison of the names, which are compared exactly (case-sensitive, any
-// bytes, the empty name included). A fresh registry holds the identity frame
-// "GlobalReferenceFrame", which is otherwise an ordinary item.
-//
-// getItem follows aliases (an alias wins over an item of the same name); the
-// frame-to-frame operations look names up in the item table only. Unknown
-// names throw std::out_of_range("invalid map<K, T> key").
-//
-// Tracking. Every change of a frame's transform (setItem, updateOrAddItem,
-// addDefaultItem, Initialize for "GlobalReferenceFrame") gives it a new pose
-// revision, setMotion a new motion revision; removeMotion sets the motion
-// revision to 0, and removeItem of an item drops the frame with both. A
-// change of a process-wide registry (getReferenceFrameDB<T>()) also marks the
-// computed arrays that were mapped with the frame as out of date, so that
-// their next read computes them again (TransformationRecipes.h): their
-// recipe items' stamps are renewed, which makes it a change of the store as
-// well. Assigning a whole registry to a process-wide one counts as a change
-// of every frame of the old and the new tables (the frames keep the
-// revisions they come with). A change of the motion marks only what was
-// computed from the motion. Alias operations change no frame and are not
-// tracked: the recipes never follow aliases.
-//
-// Layout. An object holds the two tables and nothing else; the motions and
-// revisions of its frames are kept by the library beside it, and copies,
-// moves and assignments carry them with the frames.
-//
-// Thread safety: const operations (getItem, keys, transformPositionVector,
-// transformVariable, getMotion, hasMotion and the revisions) and
-// getVectorTransform, which only reads, may run on any number of threads at
-// once, as may getReferenceFrameDB<T>() itself. Operations that change a
-// registry (setItem, updateOrAddItem, setAlias, removeItem, setMotion and the
-// rest) must not run concurrently with any other operation on it, nor, for a
-// process-wide registry, with any use of the store. Recipes read the registry
-// while arrays are evaluated, which happens on one thread at a time
-// (Kernel/Containers/ComputedArray.h).
+/// @file
+/// geomutil::ReferenceFrameDB<T>: the registry of named reference frames.
+///
+/// Each frame name maps to the Transform<T> describing the frame; a separate
+/// table maps alias names to source names. Both tables are ordered by byte-wise
+/// comparison of the names, which are compared exactly (case-sensitive, any
+/// bytes, the empty name included). A fresh registry holds the identity frame
+/// "GlobalReferenceFrame", which is otherwise an ordinary item.
+///
+/// getItem follows aliases (an alias wins over an item of the same name); the
+/// frame-to-frame operations look names up in the item table only. Unknown
+/// names throw std::out_of_range("invalid map<K, T> key").
+///
+/// Tracking. Every change of a frame's transform (setItem, updateOrAddItem,
+/// addDefaultItem, Initialize for "GlobalReferenceFrame") gives it a new pose
+/// revision, setMotion a new motion revision; removeMotion sets the motion
+/// revision to 0, and removeItem of an item drops the frame with both. A
+/// change of a process-wide registry (getReferenceFrameDB<T>()) also marks the
+/// computed arrays that were mapped with the frame as out of date, so that
+/// their next read computes them again (TransformationRecipes.h): their
+/// recipe items' stamps are renewed, which makes it a change of the store as
+/// well. Assigning a whole registry to a process-wide one counts as a change
+/// of every frame of the old and the new tables (the frames keep the
+/// revisions they come with). A change of the motion marks only what was
+/// computed from the motion. Alias operations change no frame and are not
+/// tracked: the recipes never follow aliases.
+///
+/// Layout. An object holds the two tables and nothing else; the motions and
+/// revisions of its frames are kept by the library beside it, and copies,
+/// moves and assignments carry them with the frames.
+///
+/// Thread safety: const operations (getItem, keys, transformPositionVector,
+/// transformVariable, getMotion, hasMotion and the revisions) and
+/// getVectorTransform, which only reads, may run on any number of threads at
+/// once, as may getReferenceFrameDB<T>() itself. Operations that change a
+/// registry (setItem, updateOrAddItem, setAlias, removeItem, setMotion and the
+/// rest) must not run concurrently with any other operation on it, nor, for a
+/// process-wide registry, with any use of the store. Recipes read the registry
+/// while arrays are evaluated, which happens on one thread at a time
+/// (Kernel/Containers/ComputedArray.h).
 #pragma once
 
 #include <GeomUtil/Export.h>
@@ -201,7 +202,9 @@ GEOMUTIL_API ReferenceFrameDB<T>* getReferenceFrameDB();
 
 extern template class ReferenceFrameDB<double>;
 extern template class ReferenceFrameDB<Tangent<double, 2>>;
+/// The registry of doubles, compiled in the library.
 extern template ReferenceFrameDB<double>* getReferenceFrameDB<double>();
+/// The registry of the tangent kind, compiled in the library.
 extern template ReferenceFrameDB<Tangent<double, 2>>* getReferenceFrameDB<Tangent<double, 2>>();
 
 }  // namespace geomutil
