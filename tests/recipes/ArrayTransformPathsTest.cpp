@@ -18,11 +18,8 @@
 
 #include <algorithm>
 #include <bit>
-<<<<<<< HEAD
 #include <cmath>
-=======
 #include <cstdlib>
->>>>>>> main
 #include <cstring>
 #include <fstream>
 #include <limits>
