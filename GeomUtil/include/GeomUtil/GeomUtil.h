@@ -9,6 +9,7 @@
 #include <GeomUtil/FrameErrors.h>
 #include <GeomUtil/FrameMotion.h>
 #include <GeomUtil/FramePose.h>
+#include <GeomUtil/PeriodicPair.h>
 #include <GeomUtil/Quaternion.h>
 #include <GeomUtil/ReferenceFrameDB.h>
 #include <GeomUtil/Rotation.h>
