@@ -218,6 +218,13 @@ def main():
         if cxx is not None and c is not None:
             w.append(f"| {e} | {cxx:.1f} | {c:.1f} | {mark(c / cxx, 1.2)} |")
     w.append("")
+    # The threads' table is measured by hand (bench/bench_Threads.cpp, not
+    # pinned to a core) and kept as written.
+    threads = os.path.join(os.path.dirname(os.path.abspath(__file__)), "threads.md")
+    if os.path.exists(threads):
+        with open(threads) as f:
+            w.append(f.read().rstrip("\n"))
+            w.append("")
     print("\n".join(w))
 
 

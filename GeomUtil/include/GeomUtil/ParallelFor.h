@@ -32,9 +32,10 @@
 namespace geomutil {
 
 /// Arrays shorter than this many elements are mapped on the calling thread
-/// even with a parallel-for installed. Measured on a 16-core x86-64 machine
-/// with the AVX2 loops and 8 threads of each ready-made parallel-for: below
-/// it, waking the threads cost as much as the split saved.
+/// even with a parallel-for installed. Measured with the AVX2 loops on a
+/// 15-core x86-64 machine, split over a oneTBB arena of 8 threads
+/// (bench/bench_Threads.cpp): the split broke even here and gained from
+/// twice this size on; below it, waking the threads costs what they save.
 inline constexpr std::size_t parallelMinimumElements = std::size_t(1) << 16;
 
 /// One element loop, split into chunks of consecutive elements, as the

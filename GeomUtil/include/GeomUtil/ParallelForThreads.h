@@ -5,8 +5,9 @@
 /// Header-only: it compiles into the host's build and its threads are the
 /// host's. Each loop starts its threads and joins them before it returns, so
 /// nothing is left running between recomputes (nor when the library is
-/// unloaded); the cost, some tens of microseconds a loop, is why only arrays
-/// of parallelMinimumElements or more are split.
+/// unloaded). Starting them costs every loop (milliseconds on a machine
+/// whose cores are all busy): a host that has a pool does better handing
+/// that over.
 #pragma once
 
 #include <GeomUtil/ParallelFor.h>
