@@ -5,15 +5,20 @@
 // loops' several-group steps, single groups and partial group), at unaligned
 // starts, in place and out of place, with sentinels around the output, both
 // through the loops as the library calls them and through their streaming
-// form; then just above the output size where the loops start streaming. A
+// form; then just above the output size where the loops start streaming;
+// then split into chunks on 1 to 16 threads, below and above that size. A
 // path this processor lacks is skipped with a message. Set
 // GEOMUTIL_TEST_SEED to repeat a run.
+#include "ArrayTransformSplit.h"
 #include "ArrayTransforms.h"
 #include "MeshFixture.h"
 #include "RandomScalars.h"
 
+#include <GeomUtil/ParallelForThreads.h>
+
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -217,6 +222,72 @@ TEST_P(ArrayTransformPaths, MatchJustAboveTheStreamingSizeInPlaceAndNot) {
                 EXPECT_TRUE(runMatches(loopOf(path->loops, k.kind), k, t, source, 1, shift, inPlace))
                     << k.name << ", quaternion " << name << ", length " << n << ", output shifted by " << shift
                     << (inPlace ? ", in place" : "");
+            }
+        }
+    }
+}
+
+// `actual` holds the bits of `expected`: exactly outside the output (the
+// sentinels), and inside it a NaN wherever `expected` holds one. A chunk
+// boundary can move an element from a several-group step to a single group,
+// which the compiler may build with an addition's operands swapped: the
+// same value, but of two NaN operands the other one's payload.
+::testing::AssertionResult sameOutput(const std::vector<double>& expected, const std::vector<double>& actual,
+                                      std::size_t offset, std::size_t doubles) {
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const bool inside = i >= offset && i < offset + doubles;
+        if (inside && std::isnan(expected[i]) && std::isnan(actual[i])) continue;
+        if (std::bit_cast<std::uint64_t>(expected[i]) != std::bit_cast<std::uint64_t>(actual[i]))
+            return ::testing::AssertionFailure() << "double " << i << (inside ? " of the output" : " outside the output")
+                                                 << ": expected " << expected[i] << ", got " << actual[i];
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Split on every thread count from 1 to 16, each path's loops give the bits
+// they give unsplit (NaN payloads aside, as between paths): below the streaming size and just above it (where each
+// chunk alone is below it but must stream all the same), at lengths that
+// leave a partial chunk and a partial group, into outputs shifted by 0 to 3
+// doubles so that the chunks start on cache lines at every offset of the
+// array (and, for complex outputs off a 16-byte boundary, on none), in
+// place and out of place, with sentinels around the output.
+TEST_P(ArrayTransformPaths, SplitOnOneToSixteenThreadsGiveTheUnsplitBits) {
+    using geomutil::internal::kChunkElements;
+    const auto& [name, t] = transforms.back();
+    const auto constants = geomutil::internal::rotationConstants(t);
+    for (const KindCase& k : kinds) {
+        const geomutil::internal::SplitLoop split{loopOf(path->loops, k.kind),
+                                                  path->streamingLoops.positions != nullptr
+                                                      ? loopOf(path->streamingLoops, k.kind)
+                                                      : nullptr,
+                                                  k.width};
+        const std::size_t streamingLength = geomutil::internal::streamingOutputBytes() / (k.width * sizeof(double));
+        // Every shift and in place at the short length; the streamed one,
+        // 16 MiB an output here, out of place at two shifts.
+        for (const std::size_t n : {std::size_t(20 * kChunkElements + 37), streamingLength + 5}) {
+            const bool streamed = n > streamingLength;
+            const std::vector<double> source = randomDoubles(n * k.width);
+            for (const std::size_t shift : {0u, 1u, 2u, 3u}) {
+                if (streamed && shift > 1) continue;
+                for (const bool inPlace : {false, true}) {
+                    if (streamed && inPlace) continue;
+                    const std::size_t offset = guard * k.width + shift;
+                    std::vector<double> unsplit(offset + (n + guard) * k.width, std::bit_cast<double>(sentinel));
+                    if (inPlace) std::copy(source.begin(), source.end(), unsplit.begin() + offset);
+                    split.loop(constants, inPlace ? unsplit.data() + offset : source.data(), unsplit.data() + offset, n);
+                    std::vector<double> buffer(unsplit.size());
+                    for (unsigned threads = 1; threads <= 16; ++threads) {
+                        std::fill(buffer.begin(), buffer.end(), std::bit_cast<double>(sentinel));
+                        if (inPlace) std::copy(source.begin(), source.end(), buffer.begin() + offset);
+                        const geomutil::ParallelFor parallelFor = geomutil::threadParallelFor(threads);
+                        geomutil::internal::runElementLoop(split, constants,
+                                                           inPlace ? buffer.data() + offset : source.data(),
+                                                           buffer.data() + offset, n, &parallelFor, 0);
+                        EXPECT_TRUE(sameOutput(unsplit, buffer, offset, n * k.width))
+                            << k.name << ", length " << n << ", output shifted by " << shift
+                            << (inPlace ? ", in place" : "") << ", " << threads << " threads";
+                    }
+                }
             }
         }
     }
