@@ -54,7 +54,7 @@ tbb::task_arena& arena() {
 
 const std::vector<Pool>& pools() {
     static const std::vector<Pool> all = [] {
-        std::vector<Pool> p{{"alone", {}}, {"threads8", geomutil::threadParallelFor(kThreads)}};
+        std::vector<Pool> p{{"alone", {}}, {"threads8", geomutil::threadParallelFor(kThreads, 1)}};
 #if defined(GEOMUTIL_BENCH_TBB)
         p.push_back({"tbb8", geomutil::tbbParallelFor(&arena())});
 #endif

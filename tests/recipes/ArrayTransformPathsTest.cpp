@@ -279,7 +279,7 @@ TEST_P(ArrayTransformPaths, SplitOnOneToSixteenThreadsGiveTheUnsplitBits) {
                     for (unsigned threads = 1; threads <= 16; ++threads) {
                         std::fill(buffer.begin(), buffer.end(), std::bit_cast<double>(sentinel));
                         if (inPlace) std::copy(source.begin(), source.end(), buffer.begin() + offset);
-                        const geomutil::ParallelFor parallelFor = geomutil::threadParallelFor(threads);
+                        const geomutil::ParallelFor parallelFor = geomutil::threadParallelFor(threads, 1);
                         geomutil::internal::runElementLoop(split, constants,
                                                            inPlace ? buffer.data() + offset : source.data(),
                                                            buffer.data() + offset, n, &parallelFor, 0);

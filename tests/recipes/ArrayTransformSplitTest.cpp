@@ -81,7 +81,7 @@ TEST_F(ArrayTransformSplit, ChunksCoverTheArrayOnceOnCacheLinesAndStreamAsTheWho
             SCOPED_TRACE(::testing::Message() << c.name << ", output shifted by " << shift << " doubles");
             calls.clear();
             const SplitLoop loop{&cachedLoop, c.pathStreams ? &streamingLoop : nullptr, c.width};
-            const ParallelFor parallelFor = geomutil::threadParallelFor(5);
+            const ParallelFor parallelFor = geomutil::threadParallelFor(5, 1);
             runElementLoop(loop, constants, source.data(), target.data() + shift, n, &parallelFor, 0);
 
             std::sort(calls.begin(), calls.end(), [](const Call& a, const Call& b) { return a.target < b.target; });

@@ -280,7 +280,7 @@ TEST(LoadUnload, TwentyRoundsWithAParallelForInstalledAtUnload) {
         ASSERT_TRUE(nodeSetter && registryAccessor && updateOrAddItem && setParallelFor);
 
         std::atomic<int> loops{0};
-        const geomutil::ParallelFor threads = geomutil::threadParallelFor(4);
+        const geomutil::ParallelFor threads = geomutil::threadParallelFor(4, 1);
         setParallelFor([&loops, threads](const geomutil::ParallelLoop& loop) {
             ++loops;
             threads(loop);

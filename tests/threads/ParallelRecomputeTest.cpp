@@ -140,7 +140,7 @@ geomutil::ParallelFor throwingInTheMiddle(Split split) {
 }
 
 const Adapter adapters[] = {
-    {"threads", [] { return geomutil::threadParallelFor(8); },
+    {"threads", [] { return geomutil::threadParallelFor(8, 1); },
      [] {
          return throwingInTheMiddle(
              [](std::size_t size, const auto& body) { geomutil::splitOnThreads(8, size, body); });

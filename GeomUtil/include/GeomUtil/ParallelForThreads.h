@@ -59,10 +59,18 @@ void splitOnThreads(unsigned threads, std::size_t size, const Body& body) {
     if (first) std::rethrow_exception(first);
 }
 
-/// A parallel-for that runs each loop on `threads` threads (0: one a
-/// hardware thread), the calling thread among them.
-inline ParallelFor threadParallelFor(unsigned threads = 0) {
-    return [threads](const ParallelLoop& loop) { splitOnThreads(threads, loop.size(), loop); };
+/// A parallel-for that runs each loop on up to `threads` threads (0: one a
+/// hardware thread), the calling thread among them, starting one only for
+/// every `chunksPerThread` chunks of the loop: a thread's start costs about
+/// what it takes to map 10^5 elements (128 chunks) on an idle core, so a
+/// loop of fewer chunks runs on fewer threads, or on the calling one alone.
+inline ParallelFor threadParallelFor(unsigned threads = 0, std::size_t chunksPerThread = 128) {
+    return [threads, chunksPerThread](const ParallelLoop& loop) {
+        const unsigned available = threads != 0 ? threads : std::max(1u, std::thread::hardware_concurrency());
+        const std::size_t worth = loop.size() / std::max<std::size_t>(chunksPerThread, 1);
+        splitOnThreads(static_cast<unsigned>(std::max<std::size_t>(1, std::min<std::size_t>(available, worth))),
+                       loop.size(), loop);
+    };
 }
 
 }  // namespace geomutil
