@@ -38,6 +38,9 @@ program frames
   call expect(gu_frame_names(names) == GU_OK, "names")
   call expect(size(names) == 2, "two frames")
   call expect(trim(names(1)) == "GlobalReferenceFrame" .and. trim(names(2)) == "spinner", "names listed")
+  ! A main program's variables are never deallocated by themselves, and the
+  ! leak checker would count the list.
+  deallocate(names)
   call expect(gu_map_positions("spinner", "GlobalReferenceFrame", points, there) == GU_OK, "map there")
   call expect(gu_map_positions("GlobalReferenceFrame", "spinner", there, back) == GU_OK, "map back")
   call expect(all(abs(back - points) < 1.0e-12_c_double), "there and back")
