@@ -6,9 +6,11 @@
 #include <Kernel/GenericData.h>
 #include <Kernel/internal/ArrayBookkeeping.h>
 
+#include <atomic>
 #include <cstddef>
 #include <limits>
 #include <list>
+#include <memory>
 #include <unordered_map>
 
 namespace {
@@ -36,16 +38,31 @@ struct Register {
     }
 };
 
-Register& reg() {
-    static Register r;
-    return r;
+// The register, and the arrays of failed reads that may still be invalid
+// (purgeAfterFailedRead). Made on the heap on first use and given back with
+// the store (releaseScavengerState), never by a static destructor: a host's
+// static destructors may still compute arrays, and a function-local static
+// made during main would be gone before them.
+struct ScavengerState {
+    Register reg;
+    std::vector<Registered> failedReads;
+};
+
+std::atomic<ScavengerState*> s_scavenger{nullptr};
+
+ScavengerState& scavengerState() {
+    if (ScavengerState* existing = s_scavenger.load(std::memory_order_acquire)) return *existing;
+    auto made = std::make_unique<ScavengerState>();
+    ScavengerState* expected = nullptr;
+    if (!s_scavenger.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel,
+                                             std::memory_order_acquire))
+        return *expected;
+    return *made.release();
 }
 
-// Arrays of failed reads that may still be invalid (purgeAfterFailedRead).
-std::vector<Registered>& failedReads() {
-    static std::vector<Registered> f;
-    return f;
-}
+Register& reg() { return scavengerState().reg; }
+
+std::vector<Registered>& failedReads() { return scavengerState().failedReads; }
 
 std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) noexcept {
     return b > std::numeric_limits<std::uint64_t>::max() - a ? std::numeric_limits<std::uint64_t>::max() : a + b;
@@ -169,6 +186,8 @@ void ArrayScavenger::purgeInvalidArrays() {
 }
 
 namespace kernel::internal {
+
+void releaseScavengerState() noexcept { delete s_scavenger.exchange(nullptr, std::memory_order_acq_rel); }
 
 void purgeAfterFailedRead(const std::string& key) {
     const Database db;

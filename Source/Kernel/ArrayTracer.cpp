@@ -19,8 +19,10 @@
 #include <Kernel/internal/ArrayBookkeeping.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <iterator>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 
@@ -66,9 +68,22 @@ struct State {
     std::string lastKey;
 };
 
+// Made on first use and given back with the store (releaseTracerState), never
+// by a static destructor: a host's own static destructors, atexit handlers
+// and thread-exit code may still read arrays, and a function-local static
+// made during main would be destroyed before them. Published with a
+// compare-and-swap, so that two first uses cannot both install one.
+std::atomic<State*> s_state{nullptr};
+
+State* existingState() noexcept { return s_state.load(std::memory_order_acquire); }
+
 State& state() {
-    static State s;
-    return s;
+    if (State* existing = existingState()) return *existing;
+    auto made = std::make_unique<State>();
+    State* expected = nullptr;
+    if (!s_state.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+        return *expected;
+    return *made.release();
 }
 
 void remember(State& st, const std::string& key, Record& rec) noexcept {
@@ -213,7 +228,9 @@ ArrayTracer::ArrayTracer(Database::Path& path, bool keyed) : _path(&path), _recu
 ArrayTracer::~ArrayTracer() {
     // Scoped objects end in reverse order, so this is the innermost frame;
     // the search only keeps the stack whole should that ever be broken.
-    State& st = state();
+    State* found = existingState();
+    if (found == nullptr) return;  // the store was torn down under the read
+    State& st = *found;
     std::vector<const ArrayTracer*>& frames = st.frames;
     assert(!frames.empty() && frames.back() == this);
     for (auto it = frames.end(); it != frames.begin();)
@@ -230,7 +247,9 @@ ArrayTracer::~ArrayTracer() {
 }
 
 bool ArrayTracer::stale(Database::Path& path, std::uint64_t stamp, int depth) {
-    State& st = state();
+    State* found = existingState();
+    if (found == nullptr) return false;  // nothing recorded yet
+    State& st = *found;
     const Database db;
     std::string scratch;
     Record* rec = findRecord(st, identityKey(db, path.full, scratch));
@@ -245,7 +264,9 @@ void ArrayTracer::clear(Database::Path& path) {
 
 std::vector<std::string> ArrayTracer::dependencies(const std::string& path) {
     std::vector<std::string> out;
-    const State& st = state();
+    const State* found = existingState();
+    if (found == nullptr) return out;
+    const State& st = *found;
     const Database db;
     std::string scratch;
     const auto it = st.records.find(identityKey(db, path, scratch));
@@ -256,12 +277,15 @@ std::vector<std::string> ArrayTracer::dependencies(const std::string& path) {
 
 std::vector<std::string> ArrayTracer::evaluating() {
     std::vector<std::string> out;
-    for (const ArrayTracer* f : state().frames) out.push_back(f->_path->full);
+    if (const State* st = existingState())
+        for (const ArrayTracer* f : st->frames) out.push_back(f->_path->full);
     return out;
 }
 
 std::string ArrayTracer::checkInvariants() {
-    for (const auto& [path, rec] : state().records) {
+    const State* st = existingState();
+    if (st == nullptr) return {};
+    for (const auto& [path, rec] : st->records) {
         if (rec.visiting) return "record of " + path + " left marked as visited";
         if (rec.active > rec.dependencies.size()) return "record of " + path + " counts more reads than it lists";
         for (std::size_t i = 0; i < rec.dependencies.size(); ++i) {
@@ -277,7 +301,9 @@ std::string ArrayTracer::checkInvariants() {
 namespace kernel::internal {
 
 bool computationUnderWay(const std::string& full) noexcept {
-    const State& st = state();
+    const State* found = existingState();
+    if (found == nullptr) return false;
+    const State& st = *found;
     // The innermost read is the one asking; every read enclosing it is
     // inside its array's recipe or init function.
     for (std::size_t i = 0; i + 1 < st.frames.size(); ++i)
@@ -286,10 +312,13 @@ bool computationUnderWay(const std::string& full) noexcept {
 }
 
 void forgetArray(const std::string& full) noexcept {
-    State& st = state();
-    st.lastRecord = nullptr;
-    st.records.erase(full);
+    State* st = existingState();
+    if (st == nullptr) return;
+    st->lastRecord = nullptr;
+    st->records.erase(full);
 }
+
+void releaseTracerState() noexcept { delete s_state.exchange(nullptr, std::memory_order_acq_rel); }
 
 const std::string& identityKey(const Database& db, const std::string& path, std::string& scratch) {
     bool sure = false;
@@ -312,14 +341,17 @@ const std::string& identityKey(const Database& db, const std::string& path, std:
 }
 
 bool staleAt(const Database& db, const std::string& key, std::uint64_t stamp) {
-    State& st = state();
+    State* found = existingState();
+    if (found == nullptr) return false;
+    State& st = *found;
     Record* rec = findRecord(st, key);
     return rec != nullptr && staleRecord(st, db, *rec, stamp, 0);
 }
 
 void clearAt(const std::string& key) {
-    State& st = state();
-    Record* found = findRecord(st, key);
+    State* st = existingState();
+    if (st == nullptr) return;
+    Record* found = findRecord(*st, key);
     if (found == nullptr) return;
     Record& rec = *found;
     // What the last run read becomes the candidates of the next; what the

@@ -39,6 +39,17 @@ void clearAt(const std::string& key);
 /// Gives back the path texts getComputedArray keeps between reads (with the
 /// store, when the library is finalised).
 void releaseReadPaths() noexcept;
+/// Gives back the tracer's records and its stack of reads (with the store).
+void releaseTracerState() noexcept;
+/// Gives back the scavenger's register and its list of failed reads (with
+/// the store).
+void releaseScavengerState() noexcept;
+
+// All three are made on the heap on first use and given back only by the
+// store's teardown, never by a static destructor: a host's own static
+// destructors, atexit handlers and thread-exit code run before the teardown
+// and may still evaluate arrays. Used again after the teardown, each is
+// made anew.
 
 /// One insertion of one item: who is in the table under a key, and since
 /// when. Two equal identities are the same item, never a look-alike entered
