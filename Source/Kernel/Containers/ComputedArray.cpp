@@ -136,7 +136,9 @@ void runRecipe(Database& db, Database::GenericArray& item, Database::Path& p, co
                Database::GenericData* recipeItem, const ArrayTracer& tracer, const ComputedElement& element) {
     item.valid = false;
     clearAt(tracer.key());
+    const std::uint64_t before = item.stamp;
     storedFunction(db, recipeItem, recipe, "recipe function", element)(p.dir, p.name);
+    noteRecipeReturned(item.stamp != before);
     item.valid = true;
 }
 
