@@ -26,7 +26,7 @@ function(geomutil_library_code_options target)
 endfunction()
 
 # Adds one of the package's two libraries, installed in the GeomUtilTargets
-# export set. The target name is prefixed so that a parent project may have
+# export set (when GEOMUTIL_INSTALL is on). The target name is prefixed so that a parent project may have
 # targets of the same short name; users name it GeomUtil::<EXPORT_NAME>, in
 # the build tree and installed, and the file is named after OUTPUT_NAME.
 # Shared or static follows BUILD_SHARED_LIBS. The library compiles as C++20
@@ -50,10 +50,12 @@ function(geomutil_add_library target)
   endif()
   geomutil_library_code_options(${target})
   geomutil_export_list(${target} ${ARG_EXPORTS})
-  install(TARGETS ${target} EXPORT GeomUtilTargets
-    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
-    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(GEOMUTIL_INSTALL)
+    install(TARGETS ${target} EXPORT GeomUtilTargets
+      LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+      ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+      RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  endif()
 endfunction()
 
 # On ELF platforms a linker version script keeps the exported symbol set to

@@ -1,17 +1,23 @@
 # The installed package: CMake config files for find_package and pkg-config
-# files, both relocatable (nothing in them names the install prefix).
+# files, both relocatable (nothing in them names the install prefix). The
+# files are made in the build tree either way; they are installed when
+# GEOMUTIL_INSTALL is on.
 include(CMakePackageConfigHelpers)
 
 set(GEOMUTIL_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/GeomUtil)
-install(EXPORT GeomUtilTargets NAMESPACE GeomUtil:: DESTINATION ${GEOMUTIL_CMAKE_DIR})
+if(GEOMUTIL_INSTALL)
+  install(EXPORT GeomUtilTargets NAMESPACE GeomUtil:: DESTINATION ${GEOMUTIL_CMAKE_DIR})
+endif()
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/GeomUtilConfig.cmake.in
   ${PROJECT_BINARY_DIR}/GeomUtilConfig.cmake INSTALL_DESTINATION ${GEOMUTIL_CMAKE_DIR})
 # The soname carries the major version only, so every 0.x release answers a
 # request for any other 0.x (0.1...<1 included); 1.0 will be a new soname.
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/GeomUtilConfigVersion.cmake
   COMPATIBILITY SameMajorVersion)
-install(FILES ${PROJECT_BINARY_DIR}/GeomUtilConfig.cmake
-  ${PROJECT_BINARY_DIR}/GeomUtilConfigVersion.cmake DESTINATION ${GEOMUTIL_CMAKE_DIR})
+if(GEOMUTIL_INSTALL)
+  install(FILES ${PROJECT_BINARY_DIR}/GeomUtilConfig.cmake
+    ${PROJECT_BINARY_DIR}/GeomUtilConfigVersion.cmake DESTINATION ${GEOMUTIL_CMAKE_DIR})
+endif()
 
 # pkg-config: the prefix is found from the .pc file's own place, so the files
 # stay right after `cmake --install --prefix X` and after the prefix is moved.
@@ -40,7 +46,11 @@ if(type STREQUAL "STATIC_LIBRARY")
 endif()
 foreach(pc geomutil geomutil-kernel)
   configure_file(${CMAKE_CURRENT_LIST_DIR}/${pc}.pc.in ${PROJECT_BINARY_DIR}/pkgconfig/${pc}.pc @ONLY)
-  install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${pc}.pc DESTINATION ${pkgconfig_dir})
+  if(GEOMUTIL_INSTALL)
+    install(FILES ${PROJECT_BINARY_DIR}/pkgconfig/${pc}.pc DESTINATION ${pkgconfig_dir})
+  endif()
 endforeach()
 
-install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/GeomUtil)
+if(GEOMUTIL_INSTALL)
+  install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/GeomUtil)
+endif()

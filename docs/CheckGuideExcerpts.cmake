@@ -1,9 +1,11 @@
 # Checks that every line of the guide's C++ excerpts (blocks fenced ```cpp)
 # is in the programs they are taken from (examples/, docs/examples/ and the
-# load-and-unload host in tests/runtime/), blanks aside, so that the guide
-# cannot drift from the code it quotes. Lines "..." and comment lines are the
-# guide's own; a trailing comment is not compared. A sketch that no program
-# holds is fenced ```c++ and not checked.
+# load-and-unload host in tests/runtime/), and every line of its Python
+# excerpts (fenced ```python) in the Python examples (examples/python/),
+# blanks aside, so that the guide cannot drift from the code it quotes.
+# Lines "..." and comment lines are the guide's own; a trailing comment is
+# not compared. A sketch that no program holds is fenced ```c++ (or
+# ```py) and not checked.
 #
 # Inputs: GUIDE, SOURCE (the source tree).
 cmake_minimum_required(VERSION 3.25)
@@ -23,38 +25,50 @@ function(squeezed line out)
   set(${out} "${line}" PARENT_SCOPE)
 endfunction()
 
+function(squeezed_code out)
+  set(code "")
+  foreach(source IN LISTS ARGN)
+    file(READ ${source} text)
+    masked_lines("${text}" lines)
+    foreach(line IN LISTS lines)
+      squeezed("${line}" line)
+      string(APPEND code "\n${line}")
+    endforeach()
+  endforeach()
+  string(APPEND code "\n")
+  set(${out} "${code}" PARENT_SCOPE)
+endfunction()
 file(GLOB_RECURSE sources ${SOURCE}/examples/*.cpp ${SOURCE}/examples/*.h ${SOURCE}/docs/examples/*.cpp
   ${SOURCE}/tests/runtime/*.cpp)
-set(code "")
-foreach(source IN LISTS sources)
-  file(READ ${source} text)
-  masked_lines("${text}" lines)
-  foreach(line IN LISTS lines)
-    squeezed("${line}" line)
-    string(APPEND code "\n${line}")
-  endforeach()
-endforeach()
-string(APPEND code "\n")
+squeezed_code(cpp_code ${sources})
+file(GLOB_RECURSE python_sources ${SOURCE}/examples/python/*.py)
+squeezed_code(python_code ${python_sources})
 
 file(READ ${GUIDE} guide)
 masked_lines("${guide}" lines)
-set(in_cpp FALSE)
+set(language "")
 set(missing 0)
 set(checked 0)
 foreach(line IN LISTS lines)
   if(line MATCHES "^```cpp")
-    set(in_cpp TRUE)
+    set(language cpp)
+    set(comment "//")
+    continue()
+  elseif(line MATCHES "^```python")
+    set(language python)
+    set(comment "#")
     continue()
   elseif(line MATCHES "^```")
-    set(in_cpp FALSE)
+    set(language "")
     continue()
   endif()
-  if(NOT in_cpp)
+  if(language STREQUAL "")
     continue()
   endif()
+  set(code "${${language}_code}")
   squeezed("${line}" line)
-  string(REGEX REPLACE " *// .*$" "" line "${line}")
-  if(line STREQUAL "" OR line STREQUAL "..." OR line MATCHES "^//")
+  string(REGEX REPLACE " *${comment} .*$" "" line "${line}")
+  if(line STREQUAL "" OR line STREQUAL "..." OR line MATCHES "^${comment}")
     continue()
   endif()
   math(EXPR checked "${checked} + 1")

@@ -3,6 +3,7 @@
 #include "RecipeFunctions.h"
 
 #include "ArrayTransforms.h"
+#include "FrameDependents.h"
 #include "FrameVariableMetadata.h"
 #include "GlobalFrameName.h"
 #include "JoinedKey.h"
@@ -96,6 +97,9 @@ void computeFrameArray(const std::string& zone, const std::string& name) {
         }
     }
 
+    // A later change of the frame (or of "GlobalReferenceFrame") renews this
+    // recipe, so the array is computed again on its next read.
+    noteFrameDependent(zone, name, frame, FrameChange::pose);
     const Transform<double> transform = frameTransform<positions, direction>(*frames, frame, zone, name);
 
     const JoinedKey zoneKey{zone, "/"};

@@ -3,11 +3,16 @@
 #include <GeomUtil/ReferenceFrameDB.h>
 
 #include "FrameNameLookup.h"
+#include "FrameObserver.h"
 #include "GlobalFrameName.h"
 
 #include <Runtime/StandardStreams.h>
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <utility>
@@ -36,6 +41,172 @@ Transform<T> positionTransform(const Transform<T>& ta, const Transform<T>& tb) {
     return result;
 }
 
+// ---- What the registry keeps beside its items ----------------------------
+//
+// A registry object holds its two tables and nothing else, so the revisions
+// and motions of its frames live here, in one table per scalar kind keyed by
+// the registry's address. A registry's entry holds one state for each of its
+// items and nothing else: every operation that enters or removes an item
+// enters or removes its state, and constructors, moves and the destructor
+// carry or drop the whole entry. A registry without an entry (moved from)
+// has no items either.
+
+template <class T>
+struct FrameState {
+    std::uint64_t poseRevision = 0;
+    std::uint64_t motionRevision = 0;  // 0 while the frame has no motion
+    std::optional<FrameMotion<T>> motion;
+};
+
+template <class T>
+using FrameStates = std::map<std::string, FrameState<T>, std::less<>>;
+
+template <class T>
+struct StateTable {
+    // Registries of one kind may be used on several threads at once (each
+    // registry on one thread while it changes), so the table is locked; a
+    // registry's own states are then reached without the lock, by the rules
+    // that hold for the registry itself.
+    std::mutex mutex;
+    std::map<const ReferenceFrameDB<T>*, FrameStates<T>> byRegistry;
+};
+
+// Made on first use and not destroyed by a static destructor: registries
+// made by a host may be destroyed in its own. The library's finalisation
+// (below) gives it back once no registry is left.
+template <class T>
+constinit std::atomic<StateTable<T>*> s_stateTable{nullptr};
+
+template <class T>
+StateTable<T>& stateTable() {
+    StateTable<T>* table = s_stateTable<T>.load(std::memory_order_acquire);
+    if (table != nullptr) return *table;
+    auto* made = new StateTable<T>();
+    if (s_stateTable<T>.compare_exchange_strong(table, made, std::memory_order_acq_rel)) return *made;
+    delete made;  // another thread's first use made it meanwhile
+    return *table;
+}
+
+// The registry's states, an empty entry made when it has none.
+template <class T>
+FrameStates<T>& statesOf(const ReferenceFrameDB<T>* registry) {
+    StateTable<T>& table = stateTable<T>();
+    const std::lock_guard<std::mutex> lock(table.mutex);
+    return table.byRegistry[registry];
+}
+
+// The registry's states, or null when it has none.
+template <class T>
+FrameStates<T>* findStates(const ReferenceFrameDB<T>* registry) {
+    StateTable<T>& table = stateTable<T>();
+    const std::lock_guard<std::mutex> lock(table.mutex);
+    const auto it = table.byRegistry.find(registry);
+    return it != table.byRegistry.end() ? &it->second : nullptr;
+}
+
+// The state of the item `name`, or null.
+template <class T>
+FrameState<T>* findState(const ReferenceFrameDB<T>* registry, const std::string& name) {
+    FrameStates<T>* states = findStates(registry);
+    if (states == nullptr) return nullptr;
+    const auto it = states->find(name);
+    return it != states->end() ? &it->second : nullptr;
+}
+
+// Enters `states` as the registry's (which has none yet); on failure
+// nothing is entered.
+template <class T>
+void enterStates(const ReferenceFrameDB<T>* registry, FrameStates<T>&& states) {
+    StateTable<T>& table = stateTable<T>();
+    const std::lock_guard<std::mutex> lock(table.mutex);
+    table.byRegistry.insert_or_assign(registry, std::move(states));
+}
+
+template <class T>
+void dropStates(const ReferenceFrameDB<T>* registry) noexcept {
+    StateTable<T>& table = stateTable<T>();
+    const std::lock_guard<std::mutex> lock(table.mutex);
+    table.byRegistry.erase(registry);
+}
+
+// Hands the entry of `from` to `to`, dropping the one `to` had; moves the
+// tree node itself, so nothing is allocated.
+template <class T>
+void moveStates(const ReferenceFrameDB<T>* from, const ReferenceFrameDB<T>* to) noexcept {
+    StateTable<T>& table = stateTable<T>();
+    const std::lock_guard<std::mutex> lock(table.mutex);
+    table.byRegistry.erase(to);
+    auto node = table.byRegistry.extract(from);
+    if (node.empty()) return;
+    node.key() = to;
+    table.byRegistry.insert(std::move(node));
+}
+
+// One sequence for both kinds, so that equal revisions never stand for
+// different transforms.
+constinit std::atomic<std::uint64_t> s_lastRevision{0};
+
+std::uint64_t nextRevision() noexcept {
+    return s_lastRevision.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+// ---- The process-wide registries and their observers ----------------------
+
+// The registry made by the first call, for the observer and for the
+// library's finalisation.
+template <class T>
+constinit std::atomic<ReferenceFrameDB<T>*> s_created{nullptr};
+
+template <class T>
+constinit std::atomic<internal::FrameObserver> s_observer{nullptr};
+
+template <class T>
+void notify(const ReferenceFrameDB<T>* registry, const std::string& name, internal::FrameChange change) noexcept {
+    if (registry != s_created<T>.load(std::memory_order_acquire)) return;
+    if (const internal::FrameObserver observer = s_observer<T>.load(std::memory_order_acquire))
+        observer(name, change);
+}
+
+// Every frame of `items` is reported changed as a frame of `registry`, its
+// motion too where `states` gives it one (every motion without `states`):
+// the whole registry is about to be, or has just been, replaced.
+template <class T>
+void notifyAll(const ReferenceFrameDB<T>* registry, const std::map<std::string, Transform<T>>& items,
+               const FrameStates<T>* states) noexcept {
+    if (registry != s_created<T>.load(std::memory_order_acquire)) return;
+    for (const auto& item : items) {
+        notify(registry, item.first, internal::FrameChange::pose);
+        bool moving = states == nullptr;
+        if (!moving) {
+            const auto state = states->find(item.first);
+            moving = state != states->end() && state->second.motion.has_value();
+        }
+        if (moving) notify(registry, item.first, internal::FrameChange::motion);
+    }
+}
+
+// Stores t under name with a new pose revision, the item's state entered
+// first so that a failure leaves neither behind.
+template <class T>
+void storeItem(const ReferenceFrameDB<T>* registry, std::map<std::string, Transform<T>>& items,
+               const std::string& name, const Transform<T>& t) {
+    FrameStates<T>& states = statesOf(registry);
+    const auto [state, entered] = states.try_emplace(name);
+    try {
+        items.insert_or_assign(name, t);
+    } catch (...) {
+        if (entered) states.erase(state);
+        throw;
+    }
+    state->second.poseRevision = nextRevision();
+    notify(registry, name, internal::FrameChange::pose);
+}
+
+[[noreturn]] void throwNotRegistered(const char* operation, const std::string& name) {
+    throw std::out_of_range(std::string("ReferenceFrameDB::") + operation + ": frame \"" + name +
+                            "\" is not registered");
+}
+
 void requireThree(std::size_t size, const char* what) {
     if (size < 3) {
         throw std::invalid_argument("ReferenceFrameDB::updateOrAddItem: " + std::string(what) +
@@ -47,11 +218,19 @@ void requireThree(std::size_t size, const char* what) {
 
 template <class T>
 ReferenceFrameDB<T>::ReferenceFrameDB() {
-    Initialize();
+    try {
+        Initialize();
+    } catch (...) {
+        dropStates(this);  // a later registry at this address must not find them
+        throw;
+    }
 }
 
 template <class T>
-ReferenceFrameDB<T>::ReferenceFrameDB(const ReferenceFrameDB& other) = default;
+ReferenceFrameDB<T>::ReferenceFrameDB(const ReferenceFrameDB& other) : items(other.items), aliases(other.aliases) {
+    const FrameStates<T>* states = findStates(&other);
+    enterStates(this, states != nullptr ? FrameStates<T>(*states) : FrameStates<T>());
+}
 
 template <class T>
 ReferenceFrameDB<T>::ReferenceFrameDB(ReferenceFrameDB&& other) noexcept
@@ -59,16 +238,26 @@ ReferenceFrameDB<T>::ReferenceFrameDB(ReferenceFrameDB&& other) noexcept
     // A moved-from std::map is only "valid but unspecified"; promise empty.
     other.items.clear();
     other.aliases.clear();
+    moveStates(&other, this);
+    notifyAll(&other, items, findStates(this));  // the frames left a process-wide registry
 }
 
 template <class T>
 ReferenceFrameDB<T>& ReferenceFrameDB<T>::operator=(const ReferenceFrameDB& other) {
     if (this != &other) {
-        // Copy both before touching either, so a failed copy changes nothing.
+        // Copy everything before touching anything, so a failed copy changes
+        // nothing. The frames keep their revisions: they are the same
+        // transforms and motions.
         auto newItems = other.items;
         auto newAliases = other.aliases;
+        const FrameStates<T>* otherStates = findStates(&other);
+        FrameStates<T> newStates = otherStates != nullptr ? *otherStates : FrameStates<T>();
+        FrameStates<T>& states = statesOf(this);
+        notifyAll(this, items, &states);
         items.swap(newItems);
         aliases.swap(newAliases);
+        states.swap(newStates);
+        notifyAll(this, items, &states);
     }
     return *this;
 }
@@ -76,32 +265,38 @@ ReferenceFrameDB<T>& ReferenceFrameDB<T>::operator=(const ReferenceFrameDB& othe
 template <class T>
 ReferenceFrameDB<T>& ReferenceFrameDB<T>::operator=(ReferenceFrameDB&& other) noexcept {
     if (this != &other) {
+        notifyAll(this, items, findStates(this));
+        notifyAll(&other, other.items, findStates(&other));
         items = std::move(other.items);
         aliases = std::move(other.aliases);
         other.items.clear();
         other.aliases.clear();
+        moveStates(&other, this);
+        notifyAll(this, items, findStates(this));
     }
     return *this;
 }
 
 template <class T>
-ReferenceFrameDB<T>::~ReferenceFrameDB() = default;
+ReferenceFrameDB<T>::~ReferenceFrameDB() {
+    dropStates(this);
+}
 
 template <class T>
 void ReferenceFrameDB<T>::Initialize() {
     const SquareTensor<T, 3> identity(1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0);
-    items.insert_or_assign(internal::globalFrameName, Transform<T>(identity, Vector<T, 3>()));
+    storeItem(this, items, internal::globalFrameName, Transform<T>(identity, Vector<T, 3>()));
 }
 
 template <class T>
 void ReferenceFrameDB<T>::setItem(const std::string& name, Transform<T> t) {
-    items.insert_or_assign(name, t);
+    storeItem(this, items, name, t);
 }
 
 template <class T>
 void ReferenceFrameDB<T>::updateOrAddItem(const std::string& name, const SquareTensor<T, 3>& rotation,
                                           const Vector<T, 3>& origin) {
-    items.insert_or_assign(name, Transform<T>(rotation, origin));
+    storeItem(this, items, name, Transform<T>(rotation, origin));
 }
 
 template <class T>
@@ -126,7 +321,7 @@ void ReferenceFrameDB<T>::updateOrAddItem(const std::string& name, const std::ve
 
 template <class T>
 void ReferenceFrameDB<T>::addDefaultItem(const std::string& name) {
-    items.insert_or_assign(name, Transform<T>());
+    storeItem(this, items, name, Transform<T>());
 }
 
 template <class T>
@@ -141,7 +336,19 @@ Transform<T> ReferenceFrameDB<T>::getItem(const std::string& name) const {
 
 template <class T>
 void ReferenceFrameDB<T>::removeItem(const std::string& name) {
-    items.erase(name);
+    const auto it = items.find(name);
+    if (it == items.end()) return;  // nothing changes, so nothing is reported
+    items.erase(it);
+    bool moving = false;
+    if (FrameStates<T>* states = findStates(this)) {
+        const auto state = states->find(name);
+        if (state != states->end()) {
+            moving = state->second.motion.has_value();
+            states->erase(state);
+        }
+    }
+    notify(this, name, internal::FrameChange::pose);
+    if (moving) notify(this, name, internal::FrameChange::motion);
 }
 
 template <class T>
@@ -205,25 +412,78 @@ Vector<T, 3> ReferenceFrameDB<T>::transformVariable(const Vector<T, 3>& v, const
     return (ta - findItem(items, b)).transformVariable(v);
 }
 
+template <class T>
+void ReferenceFrameDB<T>::setMotion(const std::string& name, const FrameMotion<T>& motion) {
+    FrameState<T>* state = items.count(name) != 0 ? findState(this, name) : nullptr;
+    if (state == nullptr) throwNotRegistered("setMotion", name);
+    state->motion = motion;
+    state->motionRevision = nextRevision();
+    notify(this, name, internal::FrameChange::motion);
+}
+
+template <class T>
+void ReferenceFrameDB<T>::removeMotion(const std::string& name) {
+    FrameState<T>* state = findState(this, name);
+    if (state == nullptr || !state->motion) return;
+    state->motion.reset();
+    state->motionRevision = 0;
+    notify(this, name, internal::FrameChange::motion);
+}
+
+template <class T>
+FrameMotion<T> ReferenceFrameDB<T>::getMotion(const std::string& name) const {
+    const FrameState<T>* state = items.count(name) != 0 ? findState(this, name) : nullptr;
+    if (state == nullptr) throwNotRegistered("getMotion", name);
+    return state->motion.value_or(FrameMotion<T>{});
+}
+
+template <class T>
+bool ReferenceFrameDB<T>::hasMotion(const std::string& name) const {
+    const FrameState<T>* state = findState(this, name);
+    return state != nullptr && state->motion.has_value();
+}
+
+template <class T>
+std::uint64_t ReferenceFrameDB<T>::poseRevision(const std::string& name) const {
+    const FrameState<T>* state = findState(this, name);
+    return state != nullptr ? state->poseRevision : 0;
+}
+
+template <class T>
+std::uint64_t ReferenceFrameDB<T>::motionRevision(const std::string& name) const {
+    const FrameState<T>* state = findState(this, name);
+    return state != nullptr ? state->motionRevision : 0;
+}
+
+namespace internal {
+
+template <class T>
+void observeProcessRegistry(FrameObserver observer) noexcept {
+    s_observer<T>.store(observer, std::memory_order_release);
+}
+
+template void observeProcessRegistry<double>(FrameObserver) noexcept;
+template void observeProcessRegistry<Tangent<double, 2>>(FrameObserver) noexcept;
+
+}  // namespace internal
+
 namespace {
 
-// The registry of each scalar kind: made by the first call, on the heap, and
-// never destroyed by a static destructor: hosts may still use it from their
-// own, which run in no order relative to ours. The pointer is the one home
-// of the registry, so that once the finaliser below has destroyed it no call
-// can be handed the destroyed one: a call after that makes a new registry.
-// Kept in an unnamed namespace so the pointers and the lock stay out of the
-// exported symbols.
-template <class T>
-constinit std::atomic<ReferenceFrameDB<T>*> s_registry{nullptr};
 // Taken while a registry is made: a spin lock, since a std::mutex is not
 // constant-initialised on every platform and the library runs no
 // initialisers when it loads. Only first calls ever take it.
 constinit std::atomic<bool> s_registryCreation{false};
 
+// The registry of each scalar kind: made by the first call, on the heap, and
+// never destroyed by a static destructor: hosts may still use it from their
+// own, which run in no order relative to ours. s_created is the one home of
+// the pointer, so that once the finaliser below has destroyed the registry
+// no call can be handed the destroyed one: a call after that makes a new
+// registry. Kept in an unnamed namespace so the pointers and the lock stay
+// out of the exported symbols.
 template <class T>
 ReferenceFrameDB<T>* processRegistry() {
-    if (ReferenceFrameDB<T>* existing = s_registry<T>.load(std::memory_order_acquire)) return existing;
+    if (ReferenceFrameDB<T>* existing = s_created<T>.load(std::memory_order_acquire)) return existing;
     struct CreationLock {
         CreationLock() noexcept {
             while (s_registryCreation.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
@@ -232,9 +492,9 @@ ReferenceFrameDB<T>* processRegistry() {
         CreationLock(const CreationLock&) = delete;
         CreationLock& operator=(const CreationLock&) = delete;
     } lock;
-    if (ReferenceFrameDB<T>* existing = s_registry<T>.load(std::memory_order_relaxed)) return existing;
+    if (ReferenceFrameDB<T>* existing = s_created<T>.load(std::memory_order_relaxed)) return existing;
     auto* created = new ReferenceFrameDB<T>();
-    s_registry<T>.store(created, std::memory_order_release);
+    s_created<T>.store(created, std::memory_order_release);
     return created;
 }
 
@@ -249,9 +509,18 @@ ReferenceFrameDB<T>* processRegistry() {
 // library would find the registries gone. (A shared library's finalisers run
 // after those of the programs and libraries that depend on it anyway.)
 #if defined(__GNUC__)
+template <class T>
+void releaseStateTable() noexcept {
+    StateTable<T>* table = s_stateTable<T>.load(std::memory_order_acquire);
+    if (table == nullptr || !table->byRegistry.empty()) return;  // a host's registry still lives
+    delete s_stateTable<T>.exchange(nullptr, std::memory_order_acq_rel);
+}
+
 [[gnu::destructor(101)]] void releaseRegistries() noexcept {
-    delete s_registry<double>.exchange(nullptr, std::memory_order_acq_rel);
-    delete s_registry<Tangent<double, 2>>.exchange(nullptr, std::memory_order_acq_rel);
+    delete s_created<double>.exchange(nullptr, std::memory_order_acq_rel);
+    delete s_created<Tangent<double, 2>>.exchange(nullptr, std::memory_order_acq_rel);
+    releaseStateTable<double>();
+    releaseStateTable<Tangent<double, 2>>();
 }
 #endif
 

@@ -75,7 +75,7 @@ Database::Directory* Database::root() {
     } lock;
     if (Directory* existing = s_root.load(std::memory_order_relaxed)) return existing;
     auto dir = std::make_unique<Directory>();
-    dir->_path = "/";
+    dir->_path.push_back('/');  // not = "/": GCC 12 at -O3 warns (-Wrestrict) on that assignment
     dir->_attached = true;
     if (!_data.insert("/", dir.get())) return nullptr;  // cannot happen: only the root is keyed "/"
     s_root.store(dir.get(), std::memory_order_release);

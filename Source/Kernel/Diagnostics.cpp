@@ -21,6 +21,11 @@
 #  include <Runtime/Windows.h>
 #  define KERNEL_HAVE_WIN64_STACK 1
 #endif
+#if defined(__GLIBC__)
+#  include <dlfcn.h>
+#  include <link.h>
+#  define KERNEL_HAVE_LINK_MAP 1
+#endif
 
 namespace {
 
@@ -30,6 +35,30 @@ std::string demangle(const char* mangled) {
     int status = 0;
     std::unique_ptr<char, void (*)(void*)> text(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
     return status == 0 && text ? std::string(text.get()) : std::string();
+}
+#endif
+
+#if defined(KERNEL_HAVE_LINK_MAP)
+// The file name of the module holding the call that returns to
+// `returnAddress`, and the call's offset from the module's load address: the
+// address in the file's own terms, what `addr2line -e <module>` takes (for a
+// program not built position-independent the load address is 0). The call
+// is looked up one byte back, inside it: the return address may already be
+// the next line, or past the end of a function whose last call never
+// returns. False for an address in no loaded module.
+bool moduleAndOffset(void* returnAddress, std::string& module, std::uintptr_t& offset) {
+    const std::uintptr_t call = reinterpret_cast<std::uintptr_t>(returnAddress) - 1;
+    Dl_info info{};
+    link_map* map = nullptr;
+    if (dladdr1(reinterpret_cast<void*>(call), &info, reinterpret_cast<void**>(&map), RTLD_DL_LINKMAP) == 0 ||
+        map == nullptr)
+        return false;
+    if (info.dli_fname != nullptr) {
+        module = info.dli_fname;
+        if (const std::size_t slash = module.find_last_of('/'); slash != std::string::npos) module.erase(0, slash + 1);
+    }
+    offset = call - static_cast<std::uintptr_t>(map->l_addr);
+    return true;
 }
 #endif
 
@@ -143,6 +172,12 @@ std::string StackTrace::print() {
             if (std::string name = demangle(frame.function.c_str()); !name.empty()) frame.function = name;
 #  endif
         }
+#  if defined(KERNEL_HAVE_LINK_MAP)
+        // A function the module does not export (all of a program's own,
+        // unless it is linked with -rdynamic) has no name here: its module
+        // and offset still say where it is.
+        moduleAndOffset(frames[i], frame.module, frame.offset);
+#  endif
         captured.push_back(std::move(frame));
     }
     return kernel::internal::stackTraceText(captured);

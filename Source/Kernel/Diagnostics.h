@@ -12,7 +12,9 @@
 struct KERNEL_API StackTrace {
     /// Text of the current call stack, one demangled frame a line, each line
     /// starting with "\n" (so it can be appended to a message directly);
-    /// "" where the platform gives no stack.
+    /// "" where the platform gives no stack. A frame whose function its
+    /// module does not export reads "[module+0xoffset]" (on Linux the offset
+    /// of the call in the file, for addr2line).
     static std::string print();
 };
 

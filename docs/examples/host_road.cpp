@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
-#include <numbers>
 #include <string>
 
 using Vec3 = geomutil::Vector<double, 3>;
@@ -19,6 +18,7 @@ const std::string cells = "/mesh/cells/rotor";
 const std::string nodes = "/mesh/nodes/rotor";
 constexpr std::uint64_t cellCount = 4;
 constexpr std::uint64_t nodeCount = 8;
+constexpr double pi = 3.14159265358979323846;  // std::numbers::pi is C++20
 
 // A frame turned by `angle` about z, its origin on the axis: global positions
 // map to frame coordinates by p_F = R(-angle) p.
@@ -44,7 +44,7 @@ void storeRing(const std::string& zone, const std::string& name, std::uint64_t n
     geomutil::Database db(zone);
     geomutil::ArrayHandle<RealArray> array = db.get<RealArray>(name, n);
     for (std::uint64_t i = 0; i < n; ++i) {
-        const double a = 2.0 * std::numbers::pi * double(i) / double(n);
+        const double a = 2.0 * pi * double(i) / double(n);
         (*array)[i] = Vec3(std::cos(a), std::sin(a), 0.0);
     }
 }
@@ -69,7 +69,7 @@ int main() try {
     catalogue(nodes, "velocity", "Velocity");
 
     // 2. The frame, under its own name (recipes do not follow aliases).
-    placeRotor(std::numbers::pi / 2);
+    placeRotor(pi / 2);
 
     // 3. Declare; nothing is computed yet. The recipes land in cells + "/recipe".
     geomutil::setCellZoneTransformationRecipes<double>(cells, {{"rotor", {"velocity"}}}, {});
@@ -82,10 +82,9 @@ int main() try {
         std::printf("centroid 0 in the rotor frame: (%.3f, %.3f, %.3f)\n", p[0], p[1], p[2]);
     }
 
-    // 5. The frame moves: renew the stamps of the recipes that name it, and
+    // 5. The frame moves: the registry tells the recipes that name it, and
     //    the next read computes again.
-    placeRotor(std::numbers::pi);
-    for (const char* name : {"centroid-frame-rotor", "velocity-frame-rotor"}) root.touch(cells + "/recipe/" + name);
+    placeRotor(pi);
     const auto centroids = geomutil::getComputedArray<Vec3>(cells, "centroid-frame-rotor", cellCount, false);
     const Vec3& p = (*centroids)[0];
     std::printf("after half a turn:             (%.3f, %.3f, %.3f)\n", p[0], p[1], p[2]);

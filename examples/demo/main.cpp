@@ -86,20 +86,6 @@ ReadOutcome read(const Variant& v) {
     return watch.outcome();
 }
 
-// A frame is not an array, so nothing tracks it: after moving one, renew the
-// recipes of the arrays it maps. A recipe newer than its array makes the next
-// read compute the array again.
-std::size_t renewRecipesOfFrame(const std::vector<Variant>& declared, const std::string& frame) {
-    Database root;
-    std::size_t renewed = 0;
-    for (const Variant& v : declared)
-        if (v.frame == frame) {
-            root.touch(v.zone->path + "/recipe/" + v.name);
-            ++renewed;
-        }
-    return renewed;
-}
-
 // Split over MPI ranks, every rank runs all of this on its own sector of the
 // mesh, with its own store and registries: the same frames in the same order,
 // the same declarations, and reads with its own element counts, 0 for a zone
@@ -171,13 +157,14 @@ int run(const DemoOptions& options, const Ranks& ranks, Timeline& timeline) {
         steps.beginStep(step, elementCount(declared));
         rotor.angle = step * stepAngle;
         registerFrame(rotor);
-        // Writing through a handle changes values, not stamps: renewing the
-        // moved arrays' stamps has everything computed from them recomputed.
+        // The registry tracks its frames: the variants mapped with the rotor
+        // are out of date now, with nothing renewed by hand. Writing through
+        // a handle changes values, not stamps: renewing the moved arrays'
+        // stamps has everything computed from them recomputed.
         Database root;
         for (const std::string& moved : mesh.turnRotor(rotor.angle)) root.touch(moved);
-        const std::size_t renewed = renewRecipesOfFrame(declared, rotor.name);
         for (const Variant& v : declared) steps.add(v, read(v));
-        steps.printStep(std::cout, step, renewed);
+        steps.printStep(std::cout, step);
         if (vtk) {
             timeline.enter("VTK output");
             vtk->write(step, rotor.angle);

@@ -147,7 +147,7 @@ TEST_F(ArrayTracerTest, RecordsOfRemovedArraysAreDropped) {
     int calls = 0;
     auto computeAll = [&](const char* prefix) {
         for (int k = 0; k < 200; ++k) {
-            const std::string name = prefix + std::to_string(k);
+            const std::string name = std::string(prefix) + std::to_string(k);
             recipe(name, scaled("s", 1.0, calls));
             read(name, 1);
         }

@@ -123,7 +123,7 @@ TEST_F(MemoryLimitTest, SmallLimitKeepsRegisteredBytesWithinItAndValuesRight) {
     // new array (n * 24), its 96-byte header comes on top.
     constexpr std::uint64_t limit = 4 * arrayBytes;
     std::map<std::string, int> calls;
-    auto name = [](int k) { return "v" + std::to_string(k); };
+    auto name = [](int k) { return std::string("v") + std::to_string(k); };
     for (int k = 0; k < arrays; ++k)
         recipe(name(k), [&calls, k](const std::string& dir, const std::string& nm) {
             ++calls[nm];

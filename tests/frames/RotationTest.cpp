@@ -37,6 +37,10 @@ struct AxisAngle {
     double angle;
 };
 
+void PrintTo(const AxisAngle& c, std::ostream* os) {
+    *os << "axis (" << c.axis[0] << ", " << c.axis[1] << ", " << c.axis[2] << "), angle " << c.angle;
+}
+
 Vector<double, 3> unit(const double (&a)[3]) {
     const double n = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
     return {a[0] / n, a[1] / n, a[2] / n};

@@ -14,6 +14,8 @@ struct DerivativeCase {
     std::function<double(double)> onDouble;
 };
 
+void PrintTo(const DerivativeCase& c, std::ostream* os) { *os << c.name; }
+
 // Every operation is written once per scalar kind so that the double form is
 // an independent oracle for the tangent's derivative.
 const DerivativeCase kDerivativeCases[] = {

@@ -3,9 +3,11 @@
 // The input is a program of registry operations on names of any bytes:
 // frames set, updated from nested rows of any shape, defaulted and removed;
 // aliases set (chains and cycles included), removed and cleared; lookups
-// through aliases and frame-to-frame transforms; copies and moves. The model
-// is two ordered maps with the registry's documented rules; after every
-// operation the registry's answers must be the model's.
+// through aliases and frame-to-frame transforms; motions set and removed;
+// copies and moves. The model is two ordered maps with the registry's
+// documented rules, the motions of its items and the revisions last seen;
+// after every operation the registry's answers must be the model's, and
+// every change of a transform or motion must have drawn a new revision.
 #include <GeomUtil/ReferenceFrameDB.h>
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -40,9 +42,24 @@ std::string text(const Frame& t) {
     return os.str();
 }
 
+using Motion = geomutil::FrameMotion<double>;
+
+std::string text(const Motion& m) {
+    std::ostringstream os;
+    os << std::hexfloat;
+    for (const Vector<double, 3>* v : {&m.angularVelocity, &m.centre}) os << (*v)[0] << ' ' << (*v)[1] << ' ' << (*v)[2] << ';';
+    for (const std::optional<Vector<double, 3>>* v : {&m.translationalVelocity, &m.angularAcceleration})
+        if (*v) os << (**v)[0] << ' ' << (**v)[1] << ' ' << (**v)[2] << ';';
+        else os << "none;";
+    return os.str();
+}
+
 struct Model {
     std::map<std::string, Frame> items;
     std::map<std::string, std::string> aliases;
+    std::map<std::string, Motion> motions;               // of items only
+    std::map<std::string, std::uint64_t> poseRevisions;  // last seen, of items only
+    std::map<std::string, std::uint64_t> motionRevisions;
 
     Model() { initialize(); }
 
@@ -97,7 +114,35 @@ std::string outcome(F&& f) {
 
 const std::string missing = "out_of_range: invalid map<K, T> key";
 
+// The transform of `n` has just changed: it must have a new revision.
+void posed(const ReferenceFrameDB<double>& db, Model& m, const std::string& n) {
+    const std::uint64_t r = db.poseRevision(n);
+    const auto old = m.poseRevisions.find(n);
+    if (r == 0 || (old != m.poseRevisions.end() && old->second == r)) fail("a changed transform kept its revision");
+    m.poseRevisions[n] = r;
+}
+
+void removed(Model& m, const std::string& n) {
+    m.items.erase(n);
+    m.motions.erase(n);
+    m.poseRevisions.erase(n);
+    m.motionRevisions.erase(n);
+}
+
 void compare(const ReferenceFrameDB<double>& db, const Model& m, const char* after) {
+    for (const auto& [k, frame] : m.items) {
+        const auto motion = m.motions.find(k);
+        const bool moving = motion != m.motions.end();
+        if (db.hasMotion(k) != moving) fail(std::string("after ") + after + ": hasMotion differs");
+        if (text(db.getMotion(k)) != text(moving ? motion->second : Motion{}))
+            fail(std::string("after ") + after + ": motion differs");
+        if (db.poseRevision(k) != m.poseRevisions.at(k)) fail(std::string("after ") + after + ": pose revision moved");
+        if (db.motionRevision(k) != (moving ? m.motionRevisions.at(k) : 0))
+            fail(std::string("after ") + after + ": motion revision differs");
+    }
+    for (const char* n : names)
+        if (!m.items.count(n) && (db.poseRevision(n) != 0 || db.motionRevision(n) != 0 || db.hasMotion(n)))
+            fail(std::string("after ") + after + ": a name that is no frame has a revision or motion");
     std::vector<std::string> keys;
     for (const auto& [k, v] : m.items) keys.push_back(k);
     if (db.keys() != keys) fail(std::string("after ") + after + ": keys differ");
@@ -124,9 +169,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider in(data, size);
     ReferenceFrameDB<double> db;
     Model m;
+    m.poseRevisions["GlobalReferenceFrame"] = db.poseRevision("GlobalReferenceFrame");
     for (int steps = 0; in.remaining_bytes() > 0 && steps < 64; ++steps) {
         const char* op = "?";
-        switch (in.ConsumeIntegralInRange<int>(0, 11)) {
+        switch (in.ConsumeIntegralInRange<int>(0, 13)) {
         case 0: {
             op = "updateOrAddItem(rows)";
             const std::string n = name(in);
@@ -142,6 +188,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 for (std::size_t i = 0; i < 3; ++i)
                     for (std::size_t j = 0; j < 3; ++j) r(i, j) = rotation[i][j];
                 m.items.insert_or_assign(n, Frame(r, Vector<double, 3>(origin[0], origin[1], origin[2])));
+                posed(db, m, n);
             } catch (const std::invalid_argument&) {
                 if (shaped) fail("well-shaped rows refused");
             }
@@ -156,6 +203,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const Vector<double, 3> o(number(in), number(in), number(in));
             db.updateOrAddItem(n, r, o);
             m.items.insert_or_assign(n, Frame(r, o));
+            posed(db, m, n);
             break;
         }
         case 2: {
@@ -163,13 +211,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::string n = name(in);
             db.addDefaultItem(n);
             m.items.insert_or_assign(n, Frame());  // all zero, not the identity
+            posed(db, m, n);
             break;
         }
         case 3: {
             op = "removeItem";
             const std::string n = name(in);
             db.removeItem(n);
-            m.items.erase(n);
+            removed(m, n);
             break;
         }
         case 4: {
@@ -230,13 +279,49 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             ReferenceFrameDB<double> moved(std::move(db));
             compare(moved, m, "move construction");
             if (!db.keys().empty()) fail("moved-from registry kept frames");
+            for (const char* n : names)
+                if (db.poseRevision(n) != 0 || db.hasMotion(n)) fail("moved-from registry kept revisions or motions");
             db = std::move(moved);
+            break;
+        }
+        case 11: {
+            op = "setMotion";
+            const std::string n = name(in);
+            Motion motion;
+            motion.angularVelocity = Vector<double, 3>(number(in), number(in), number(in));
+            motion.centre = Vector<double, 3>(number(in), number(in), number(in));
+            if (in.ConsumeBool()) motion.translationalVelocity = Vector<double, 3>(number(in), 0.0, number(in));
+            if (in.ConsumeBool()) motion.angularAcceleration = Vector<double, 3>(0.0, number(in), 0.0);
+            try {
+                db.setMotion(n, motion);
+                if (!m.items.count(n)) fail("setMotion of a name that is no frame accepted");
+                const std::uint64_t r = db.motionRevision(n);
+                const auto old = m.motionRevisions.find(n);
+                if (r == 0 || (old != m.motionRevisions.end() && old->second == r)) fail("a changed motion kept its revision");
+                m.motions.insert_or_assign(n, motion);
+                m.motionRevisions[n] = r;
+            } catch (const std::out_of_range& e) {
+                if (m.items.count(n)) fail("setMotion of a frame refused");
+                // what() is a C string: a name with a NUL byte ends the text there.
+                const std::string want = "ReferenceFrameDB::setMotion: frame \"" + n + "\" is not registered";
+                if (std::string(e.what()) != want.c_str())
+                    fail("setMotion's refusal text differs");
+            }
+            break;
+        }
+        case 12: {
+            op = "removeMotion";
+            const std::string n = name(in);
+            db.removeMotion(n);
+            m.motions.erase(n);
+            m.motionRevisions.erase(n);
             break;
         }
         default:
             op = "Initialize";
             db.Initialize();
             m.initialize();
+            posed(db, m, "GlobalReferenceFrame");
             break;
         }
         compare(db, m, op);

@@ -204,7 +204,11 @@ TYPED_TEST(ArrayItem, BorrowedStorageCannotBeResized) {
 
 // Regression: a count whose byte size wraps must not hand out a small block.
 TYPED_TEST(ArrayItem, OverflowingSizeFailsInsteadOfWrapping) {
-    const std::uint64_t huge = std::numeric_limits<std::uint64_t>::max() / 8;
+    // Read through a volatile, so that the optimiser does not build the
+    // refused count into the zero fill the allocation never lets it reach
+    // (GCC 12 at -O3 warns about that fill's size).
+    volatile std::uint64_t hugeCount = std::numeric_limits<std::uint64_t>::max() / 8;
+    const std::uint64_t huge = hugeCount;
     EXPECT_THROW(Database::Array<TypeParam>{huge}, std::bad_array_new_length);
     Database::Array<TypeParam> a(3);
     EXPECT_THROW(a.resize(huge), std::bad_array_new_length);

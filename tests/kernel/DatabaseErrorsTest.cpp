@@ -13,6 +13,8 @@ struct ErrorCase {
     bool hasTrace;
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.label; }
+
 class DatabaseErrors : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(DatabaseErrors, TextAndCatchAndCopy) {

@@ -67,6 +67,8 @@ struct TraceCase {
     std::string text;
 };
 
+void PrintTo(const TraceCase& c, std::ostream* os) { *os << c.what; }
+
 class StackTraceText : public ::testing::TestWithParam<TraceCase> {};
 
 TEST_P(StackTraceText, ShowsTheCallersOnly) {

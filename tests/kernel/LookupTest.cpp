@@ -131,6 +131,8 @@ struct FailureCase {
     enum Kind { notFound, wrongType } kind;
 };
 
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.label; }
+
 class LookupFailure : public Lookup, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(LookupFailure, ExactTextAndNothingChanged) {
@@ -190,6 +192,8 @@ struct BadPath {
     const char* path;
     enum Outcome { value5, created, notFound, wrongType } outcome;
 };
+
+void PrintTo(const BadPath& c, std::ostream* os) { *os << c.label; }
 
 class LookupBadPath : public Lookup, public ::testing::WithParamInterface<BadPath> {};
 
@@ -314,6 +318,8 @@ struct LinkChain {
     int links;     // links in the chain /chain/l0 -> /chain/l1 -> ...
     bool cycle;    // the last link names /chain/l0 again; else /z (a directory)
 };
+
+void PrintTo(const LinkChain& c, std::ostream* os) { *os << c.label; }
 
 class LookupLinkChain : public Lookup, public ::testing::WithParamInterface<LinkChain> {
 protected:

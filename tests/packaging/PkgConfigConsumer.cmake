@@ -1,5 +1,6 @@
 # Builds a consumer with `pkg-config --cflags --libs geomutil` and nothing
-# else, against an installed prefix that has been moved after installation.
+# else, against an installed prefix that has been moved after installation,
+# and runs it both ways the README gives: LD_LIBRARY_PATH, and an rpath.
 #
 # Inputs: BUILD_DIR (the tree to install), WORK_DIR, LIBDIR (relative to the
 # prefix), PKG_CONFIG, CXX, SOURCE, VERSION.
@@ -29,6 +30,11 @@ endif()
 
 separate_arguments(flags UNIX_COMMAND "${flags}")
 geomutil_run(ignored ${CXX} -std=c++17 -Wall -Wextra -Wpedantic -Werror ${SOURCE} ${flags} -o ${WORK_DIR}/consumer)
+# The two ways the README gives to run it: the library folder given to the
+# loader at run time, or built into the program.
 set(ENV{LD_LIBRARY_PATH} ${moved}/${LIBDIR})
 geomutil_run(output ${WORK_DIR}/consumer)
 message(STATUS "${output}")
+unset(ENV{LD_LIBRARY_PATH})
+geomutil_run(ignored ${CXX} -std=c++17 ${SOURCE} ${flags} -Wl,-rpath,${moved}/${LIBDIR} -o ${WORK_DIR}/consumer-rpath)
+geomutil_run(output ${WORK_DIR}/consumer-rpath)

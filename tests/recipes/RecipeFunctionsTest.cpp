@@ -357,6 +357,8 @@ struct MissingFrameCase {
     const char* advice;
 };
 
+void PrintTo(const MissingFrameCase& c, std::ostream* os) { *os << c.what; }
+
 class MissingFrame : public RecipeFunctions, public ::testing::WithParamInterface<MissingFrameCase> {};
 
 TEST_P(MissingFrame, KeepsTheRegistrysTextAndNamesFrameVariantZoneAndFix) {

@@ -6,6 +6,7 @@
 #include <GeomUtil/Aliases.h>
 #include <GeomUtil/Export.h>
 #include <GeomUtil/FrameErrors.h>
+#include <GeomUtil/FrameMotion.h>
 #include <GeomUtil/Quaternion.h>
 #include <GeomUtil/ReferenceFrameDB.h>
 #include <GeomUtil/Rotation.h>

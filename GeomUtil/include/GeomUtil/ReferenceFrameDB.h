@@ -10,21 +10,40 @@
 // frame-to-frame operations look names up in the item table only. Unknown
 // names throw std::out_of_range("invalid map<K, T> key").
 //
+// Tracking. Every change of a frame's transform (setItem, updateOrAddItem,
+// addDefaultItem, removeItem of an item, Initialize for
+// "GlobalReferenceFrame", and assignment of a whole registry) gives that
+// frame a new pose revision; every change of its motion (setMotion,
+// removeMotion, removeItem of a moving frame) a new motion revision. A change
+// of a process-wide registry (getReferenceFrameDB<T>()) also marks the
+// computed arrays that were mapped with the frame as out of date, so that
+// their next read computes them again (TransformationRecipes.h): their
+// recipe items' stamps are renewed, which makes this a change of the store
+// as well. Alias operations change no frame and are not tracked.
+//
+// Layout. An object holds the two tables and nothing else; the motions and
+// revisions of its frames are kept by the library beside it, and copies,
+// moves and assignments carry them with the frames.
+//
 // Thread safety: const operations (getItem, keys, transformPositionVector,
-// transformVariable) and getVectorTransform, which only reads, may run on
+// transformVariable, getMotion, hasMotion and the revisions) and
+// getVectorTransform, which only reads, may run on
 // any number of threads at once, as may getReferenceFrameDB<T>() itself.
 // Operations that change a registry (setItem, updateOrAddItem, setAlias,
-// removeItem and the rest) must not run concurrently with any other
-// operation on it. Recipes read the registry while arrays are evaluated,
+// removeItem, setMotion and the rest) must not run concurrently with any
+// other operation on it, nor, for a process-wide registry, with any use of
+// the store. Recipes read the registry while arrays are evaluated,
 // which happens on one thread at a time (Kernel/Containers/ComputedArray.h).
 #pragma once
 
 #include <GeomUtil/Export.h>
+#include <GeomUtil/FrameMotion.h>
 #include <GeomUtil/SquareTensor.h>
 #include <GeomUtil/Tangent.h>
 #include <GeomUtil/Transform.h>
 #include <GeomUtil/Vector.h>
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -101,6 +120,39 @@ public:
     /// v rotated from frame a to frame b; v itself if a == b (no lookup).
     GEOMUTIL_API Vector<T, 3> transformVariable(const Vector<T, 3>& v, const std::string& a,
                                                 const std::string& b) const;
+
+    /// Stores `motion` as the motion of the frame `name` (an item's own name:
+    /// aliases are not followed), replacing any motion it had, and gives the
+    /// frame a new motion revision. The frame's transform is left alone, and
+    /// a later change of the transform keeps the motion; removeItem drops it.
+    /// Throws std::out_of_range("ReferenceFrameDB::setMotion: frame \"" +
+    /// name + "\" is not registered") when name is not an item; the registry
+    /// is then unchanged.
+    GEOMUTIL_API void setMotion(const std::string& name, const FrameMotion<T>& motion);
+    /// Sets the frame `name` at rest: drops its motion, and its motion
+    /// revision becomes 0. Does nothing when the frame has no motion or is
+    /// not registered.
+    GEOMUTIL_API void removeMotion(const std::string& name);
+    /// The motion of the frame `name` (an item's own name), or the motion at
+    /// rest (FrameMotion<T>{}) when none was set. Throws
+    /// std::out_of_range("ReferenceFrameDB::getMotion: frame \"" + name +
+    /// "\" is not registered") when name is not an item.
+    GEOMUTIL_API FrameMotion<T> getMotion(const std::string& name) const;
+    /// Whether a motion is set for the item `name`; false for a name that is
+    /// not an item.
+    GEOMUTIL_API bool hasMotion(const std::string& name) const;
+
+    /// The revision of the current transform of the item `name`: a number
+    /// drawn from one process-wide sequence by every change of that
+    /// transform, so that two equal non-zero revisions (of any frames, in
+    /// any registries of either kind) stand for the same stored transform.
+    /// 0 when name is not an item. Copies of a registry keep their frames'
+    /// revisions; a moved-from registry has none.
+    GEOMUTIL_API std::uint64_t poseRevision(const std::string& name) const;
+    /// The revision of the current motion of the item `name`, drawn from the
+    /// same sequence by setMotion; 0 when name is not an item or has no
+    /// motion. A change of the transform alone leaves it as it is.
+    GEOMUTIL_API std::uint64_t motionRevision(const std::string& name) const;
 
 private:
     std::map<std::string, Transform<T>> items;

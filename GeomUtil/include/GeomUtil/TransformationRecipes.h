@@ -20,9 +20,14 @@
 //   Vector<double,3>.
 //
 // A computed variant is recomputed when its source changes (a newer stamp,
-// Database::touch) or its recipe item is renewed. The frame registry is not
-// watched: after moving a frame, renew the recipe stamps of its variants,
-// e.g. Database().touch(zone + "/recipe/centroid-frame-rotor").
+// Database::touch), when its recipe item is renewed, and when its frame
+// moves: a change of that frame (or of "GlobalReferenceFrame") in either
+// process-wide registry, by setItem, updateOrAddItem, addDefaultItem or
+// removeItem, renews the recipe items of the variants computed with it, so
+// their next read computes them again; nothing needs renewing by hand (a
+// host that still renews them gets the same arrays). Alias changes and a
+// frame's motion change no variant and are not tracked
+// (ReferenceFrameDB.h).
 //
 // Frame names are not looked up while declaring: a frame that is not
 // registered (or an alias instead of a frame's own name) shows when the array

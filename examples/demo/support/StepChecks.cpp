@@ -48,11 +48,10 @@ void StepChecks::add(const Variant& variant, const ReadOutcome& outcome) {
     progress_->advance(variant.zone->size());
 }
 
-void StepChecks::printStep(std::ostream& os, int step, std::size_t renewed) const {
+void StepChecks::printStep(std::ostream& os, int step) const {
     os << "  step " << std::setw(3) << step << ": rotor at " << std::setw(6)
-       << fixed(frames_.at("rotor").angle * 180.0 / std::numbers::pi, 1) << " deg, " << renewed
-       << " recipes renewed; " << computed_ << " of " << variants_ << " arrays recomputed (" << expected_
-       << " depend on the rotor";
+       << fixed(frames_.at("rotor").angle * 180.0 / std::numbers::pi, 1) << " deg; " << computed_ << " of "
+       << variants_ << " arrays recomputed (" << expected_ << " depend on the rotor";
     if (released_ > 0) os << ", " << released_ << " had been released under the memory limit";
     const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     os << ") in " << duration(total) << ": moving " << duration(total - readSeconds_ - checkSeconds_) << ", reads "

@@ -1,12 +1,12 @@
 // The checks of the sliding rotor's time steps.
 //
-// After the host moves the "rotor" frame and the rotor's geometry and
-// renews what depends on them, every variant is read. Exactly those that
-// depend on the rotor must run their recipe: variants in the rotor frame,
-// and geometry variants of the rotating zones. Stator geometry in the fixed
-// "stator" frame, for one, must be served as it is. Every variant is also
-// compared with the analytic rotation and mapped back to its source, and
-// geometry in the rotor frame with the mesh at angle 0.
+// After the host moves the "rotor" frame (which the registry tracks) and
+// the rotor's geometry (whose stamps it renews), every variant is read.
+// Exactly those that depend on the rotor must run their recipe: variants in
+// the rotor frame, and geometry variants of the rotating zones. Stator
+// geometry in the fixed "stator" frame, for one, must be served as it is.
+// Every variant is also compared with the analytic rotation and mapped back
+// to its source, and geometry in the rotor frame with the mesh at angle 0.
 #pragma once
 
 #include "support/CheckLog.h"
@@ -33,11 +33,10 @@ public:
     void beginStep(int step, std::uint64_t elements);
     /// Checks the variant after its read in this step.
     void add(const Variant& variant, const ReadOutcome& outcome);
-    /// The step's line: the rotor's angle, the recipes renewed, what the
-    /// reads computed, and the step's time since beginStep split into
-    /// moving (the frame, the rotor's geometry, the renewals), reads and
-    /// checks.
-    void printStep(std::ostream& os, int step, std::size_t renewed) const;
+    /// The step's line: the rotor's angle, what the reads computed, and the
+    /// step's time since beginStep split into moving (the frame and the
+    /// rotor's geometry), reads and checks.
+    void printStep(std::ostream& os, int step) const;
     /// Records the checks over all steps; records nothing when no step ran.
     void record(CheckLog& checks) const;
 
