@@ -90,12 +90,14 @@ struct LateUser {
 // A finaliser of default priority: in a static build it is in one list with
 // the libraries' own, which must still run after it.
 [[gnu::destructor]] void hostFinaliser() {
+    // Whether the static destructor above ran before is the platform's
+    // choice (ELF runs finalisers last, MinGW's runtime first).
     geomutil::ReferenceFrameDB<double>* frames = geomutil::getReferenceFrameDB<double>();
     const std::vector<std::string> keys = frames->keys();
-    require(keys.size() == 4 && keys[1] == "late", "the host's finaliser found the registry emptied or deleted");
+    require(std::find(keys.begin(), keys.end(), "rotor") != keys.end(),
+            "the host's finaliser found the registry emptied or deleted");
     Database db;
-    require(db.exists("/made-at-exit") && db.exists("/nodes/node-coord-frame-rotor"),
-            "the host's finaliser found the store emptied");
+    require(db.exists("/nodes/node-coord-frame-rotor"), "the host's finaliser found the store emptied");
     writeSource(firstValues);
     writeSource(laterValues);
     require(sameBits(readVariant("node-coord-frame-rotor"), s_laterMapped),
