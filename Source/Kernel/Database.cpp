@@ -5,6 +5,7 @@
 #include <Kernel/Table.h>
 #include <Kernel/Containers/DatabaseErrors.h>
 #include <Kernel/internal/ArrayBookkeeping.h>
+#include <Kernel/internal/StoreTeardown.h>
 
 #include <array>
 #include <atomic>
@@ -42,11 +43,11 @@ std::atomic<bool> s_rootCreation{false};
 // the evaluator's path texts) is given back here too, and made anew should
 // anything use the store after this.
 #if defined(__GNUC__)
-[[gnu::destructor(101)]] void teardownStore() noexcept;
+[[gnu::destructor(101)]] void finaliseStore() noexcept;
 #else
-void teardownStore() noexcept;
+void finaliseStore() noexcept;
 struct StoreTeardown {
-    ~StoreTeardown() { teardownStore(); }
+    ~StoreTeardown() { finaliseStore(); }
 } s_teardown;
 #endif
 
@@ -534,8 +535,8 @@ void Database::clear() {
     while (!root->_entries.empty()) root->removeEntry(root->_entries.begin());
 }
 
-namespace {
-void teardownStore() noexcept {
+namespace kernel::internal {
+void tearDownStore() noexcept {
     Database::clear();
     if (Database::Directory* root = s_root.exchange(nullptr)) {
         Database::_data.erase("/");
@@ -546,6 +547,10 @@ void teardownStore() noexcept {
     kernel::internal::releaseTracerState();
     kernel::internal::releaseScavengerState();
 }
+}  // namespace kernel::internal
+
+namespace {
+void finaliseStore() noexcept { kernel::internal::tearDownStore(); }
 }  // namespace
 
 // ---- Debugging ------------------------------------------------------------
