@@ -464,10 +464,19 @@ void noteInsertion(const Database::Directory& dir, const std::string& name, Data
     }
     // Only a recipe can change what a kept verdict covers: an array that had
     // none becomes one that may be out of date. None can cover an array
-    // that does not exist yet.
-    if (std::strcmp(item.typeName(), kernel::internal::recipeTypeName) != 0) return;
+    // that does not exist yet. A type name not built yet may need memory:
+    // without it, the verdicts end.
+    const char* type = nullptr;
+    try {
+        type = item.typeName();
+    } catch (...) {
+        ++s_epoch;
+        return;
+    }
+    if (std::strcmp(type, kernel::internal::recipeTypeName) != 0) return;
     const Database::Directory* zone = dir.parent();
-    if (s_linksStored || zone == nullptr || dir.name() != "recipe" || Database::_data.search(zone->path(), name) != nullptr)
+    if (s_linksStored || zone == nullptr || dir.name() != "recipe" ||
+        Database::_data.search(zone->path(), name) != nullptr)
         ++s_epoch;
 }
 

@@ -4,7 +4,9 @@
 
 constinit std::uint64_t kernel::internal::itemsConstructed = 0;
 
-Database::GenericData::GenericData() : refCount(1), stamp(++Database::_counter) { ++kernel::internal::itemsConstructed; }
+Database::GenericData::GenericData() : refCount(1), stamp(++Database::_counter) {
+    ++kernel::internal::itemsConstructed;
+}
 
 Database::GenericData::~GenericData() = default;
 

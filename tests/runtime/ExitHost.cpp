@@ -80,7 +80,8 @@ struct LateUser {
         MemoryManagement::_enableMemoryLimit = false;
         auto made = db.get<RealArray>("/made-at-exit", 3);
         require(made->elementType == "Vector<double, 3 >", "an array made in a static destructor has a wrong text");
-        geomutil::getReferenceFrameDB<double>()->updateOrAddItem("late", SquareTensor<double, 3>(1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0), Real());
+        const SquareTensor<double, 3> identity(1.0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 0.0, 1.0);
+        geomutil::getReferenceFrameDB<double>()->updateOrAddItem("late", identity, Real());
         require(geomutil::getReferenceFrameDB<double>()->keys().size() == 4,
                 "the registry does not hold the frame a static destructor added");
         std::printf("static destructor checks passed\n");

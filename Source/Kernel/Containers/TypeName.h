@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -60,7 +61,8 @@ template <class T>
 struct TypeName {
     /// Nul-terminated, built once per library, the same address in all.
     static const char* name() {
-        static const char* const text = kernel::internal::internTypeName(kernel::internal::pointeeTypeName(typeid(T*)));
+        static const char* const text =
+            kernel::internal::internTypeName(kernel::internal::pointeeTypeName(typeid(std::remove_cv_t<T>*)));
         return text;
     }
 };
