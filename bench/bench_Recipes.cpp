@@ -2,7 +2,7 @@
 // a frame variant recomputed through getComputedArray after its recipe stamp
 // was renewed (Database::touch), the bare loop of each compiled path, the
 // streaming loop out[i] = in[i] + f, std::memcpy of the same bytes and the
-// Eigen loops a user would write (built -O2 and -O3 -march=native), on
+// fastest Eigen loops a user would write (built -O2 and -O3 -march=native), on
 // 10^3, 10^5 and 10^7 elements. Names read <what>/<kind>/<elements>; the
 // ratios between them are the figures to watch (bench/run-benchmarks).
 #include "ArrayTransformPaths.h"
@@ -23,6 +23,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <complex>
 #include <cstdint>
 #include <cstring>
@@ -132,6 +133,19 @@ void bufferLoop(benchmark::State& state, std::int64_t n, const Kind& k, Body bod
     account(state, n, k);
 }
 
+/// Whether the shared buffers hold the map of kind k of the first elements
+/// of the source, as the scalar path computes it, to rounding: a reference
+/// that did less work would flatter nobody but itself.
+bool mapsLikeTheScalarPath(const Kind& k, std::int64_t n) {
+    const std::size_t checked = std::min<std::size_t>(static_cast<std::size_t>(n), 1024);
+    std::vector<double> expected(checked * widthOf(k));
+    const ElementLoop scalar = geomutil::internal::arrayTransformPaths().front().loops.*k.loop;
+    scalar(geomutil::internal::rotationConstants(bareTransform()), buffers.source.data(), expected.data(), checked);
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        if (std::abs(buffers.target[i] - expected[i]) > 1e-12 * (1.0 + std::abs(expected[i]))) return false;
+    return true;
+}
+
 /// A face zone "/bench" of n faces holding only the source of kind k, with
 /// its "rotor" variant declared; rebuilt only when n or k changes.
 void setUpZone(std::int64_t n, const Kind& k) {
@@ -229,6 +243,7 @@ void registerSize(std::int64_t n) {
                 bufferLoop(s, n, k, [&](const double* in, double* out) {
                     loop(r, in, out, static_cast<std::uint64_t>(n));
                 });
+                if (!mapsLikeTheScalarPath(k, n)) s.SkipWithError("the Eigen loop does not compute the frame map");
             });
         }
 #endif

@@ -88,8 +88,11 @@ def main():
     w.append("- `bench_Recipes`: a frame variant recomputed through the public road (recipe stamp renewed "
              "with `Database::touch`, then `getComputedArray`), the bare loop of every compiled path "
              "(`Path-<name>`), the streaming loop `out[i] = in[i] + f`, `memcpy` of the same bytes, and the "
-             "Eigen loops a user would write (`q * v + f` over `Eigen::Vector3d`; complex: both parts of "
-             "each element rotated as `Eigen::Vector3d`), built `-O2` and `-O3 -march=native`.")
+             "fastest Eigen loops a user would write, built `-O2` and `-O3 -march=native`: the quaternion "
+             "made a 3x3 matrix once, as Eigen's documentation advises for more than one vector, then "
+             "`m * v + f` over `Eigen::Vector3d`; complex: the same product on the real and on the imaginary "
+             "part of each element, each mapped in place at a stride of two doubles (no complex arithmetic). "
+             "Each Eigen loop's output is checked against the scalar path's to rounding before it counts.")
     w.append("- `bench_Lookup`: `find` by full key (40 to 60-byte mesh paths such as "
              "`/mesh/cell-zones/fluid-3/centroid-frame-rotor`) against "
              "`std::unordered_map<std::string, void*>::find` on the same keys.")
@@ -103,13 +106,16 @@ def main():
     w.append("- Element-loop paths: `scalar` (baseline x86-64), `sse4` (`-msse4.2 -mpopcnt -mpclmul -maes`), "
              "`avx2` (`-march=haswell -maes`); the road runs the most preferred one this processor has: "
              f"`{chosen}` here")
-    w.append("- Eigen loops: `-O2` (the shipped flags) and `-O3 -march=native`\n")
+    w.append("- Eigen loops: `-O2` (the shipped flags) and `-O3 -march=native`, every call inlined into each "
+             "loop (`[[gnu::flatten]]`), so that neither build runs the other's copy of an Eigen template\n")
 
     w.append("## Frame maps through the public road\n")
     w.append("Time per element (ns) of the road, and the road's time divided by each reference's. "
              "Goals: at most 1.2 x the streaming loop at 10^7, at most 2.5 x `memcpy` at 10^5, at most 0.5 x "
              "the Eigen `-O2` loop and at most 1 x the Eigen `-O3 -march=native` loop at every size, and at "
-             "most 2 x the bare loop at 10^3 (the fixed cost of a recompute).\n")
+             "most 2 x the bare loop at 10^3 (the fixed cost of a recompute). The Eigen goals were first set "
+             "against Eigen's `q * v + f` per element; they are measured here against the fastest Eigen "
+             "loop (see above), which does half the arithmetic of the bit-exact formula the library keeps.\n")
     w.append("| map | elements | road ns/element | / stream | / memcpy | / Eigen -O2 | / Eigen native | / bare loop |")
     w.append("|---|---:|---:|---:|---:|---:|---:|---:|")
     for kind, ref in KINDS:
@@ -140,7 +146,14 @@ def main():
              "additions an element in the order the scalar formula fixes, one long chain of dependent "
              "operations, so the AVX2 loops for real elements interleave four groups of four elements a "
              "step to keep the floating-point pipes busy. Their ratio to `memcpy` moves with `memcpy`'s "
-             "own time in the run.\n")
+             "own time in the run. The Eigen loops do 9 multiplications and 6 additions an element (plus "
+             "the offset) with a rounding of their own, and `-O3 -march=native` may contract them into "
+             "fused multiply-adds; the library gives every processor the scalar formula's bits, which is "
+             "what the Eigen columns price. Eigen's `q * v` per element, the loop these goals were first "
+             "stated against, ran at about 5 ns an element at `-O2` and 19 ns at `-O3 -march=native` on this "
+             "machine: gcc 12 inlines the product at `-O3` and then reads its 3-vector temporaries back "
+             "as two-lane packets right after writing them with scalar stores, a failed store-to-load "
+             "forward each.\n")
 
     w.append("## Bare loops of every compiled path\n")
     w.append("Time per element (ns), and in brackets the speed-up over the scalar path.\n")

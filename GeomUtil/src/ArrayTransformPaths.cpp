@@ -139,6 +139,10 @@ std::uint64_t streamingOutputBytes() noexcept {
     return bytes;
 }
 
+bool streamsOutput(std::uint64_t n, std::uint64_t doublesPerElement) noexcept {
+    return n > streamingOutputBytes() / (doublesPerElement * sizeof(double));
+}
+
 const ArrayTransformPath& chosenArrayTransformPath() noexcept {
     static const ArrayTransformPath& chosen = []() -> const ArrayTransformPath& {
         const auto& all = paths();

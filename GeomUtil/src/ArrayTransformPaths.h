@@ -46,6 +46,11 @@ struct ElementLoops {
 /// processor does not describe its caches.
 std::uint64_t streamingOutputBytes() noexcept;
 
+/// Whether the vector paths stream the output of n elements of
+/// `doublesPerElement` doubles each (3 real, 6 complex): whether its size in
+/// bytes exceeds streamingOutputBytes(). The one place the loops decide it.
+bool streamsOutput(std::uint64_t n, std::uint64_t doublesPerElement) noexcept;
+
 /// The size of the last-level cache one core of this processor works in, as
 /// its deterministic cache parameters give it (cpuid leaf 4, or 0x8000001D
 /// on AMD); 0 where they are missing, and in builds without the x86 paths.

@@ -254,11 +254,11 @@ HWY_NOINLINE void loopOutOfLine(const Block& block, const double* source, double
     loop<streaming>(block, source, target, n);
 }
 
-// Streams the output above streamingOutputBytes() (ArrayTransformPaths.h);
+// Streams the output as streamsOutput() says (ArrayTransformPaths.h);
 // `always` streams at every length, for the tests.
 template <bool always, class Block>
 HWY_INLINE void run(const Block& block, const double* source, double* target, std::uint64_t n) {
-    const bool streaming = always || n > streamingOutputBytes() / (Block::width * sizeof(double));
+    const bool streaming = always || streamsOutput(n, Block::width);
     if constexpr (runsOutOfLine<Block>) {
         if (streaming)
             loopOutOfLine<true>(block, source, target, n);

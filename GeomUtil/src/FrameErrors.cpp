@@ -1,4 +1,4 @@
-// The recipes' report of a frame missing from the registry.
+// The recipes' reports that say more than the text they keep.
 #include <GeomUtil/FrameErrors.h>
 
 #include "FrameNameLookup.h"
@@ -22,5 +22,47 @@ FrameNotRegistered::FrameNotRegistered(const std::string& frame, const std::stri
 }
 
 FrameNotRegistered::~FrameNotRegistered() = default;
+
+VariantLengthError::VariantLengthError(const std::string& zone, const std::string& variant, std::size_t expected,
+                                       std::size_t found)
+    : Database::LengthError("find: " + variant, expected, found),
+      _zone(zone),
+      _variant(variant),
+      _expected(expected),
+      _found(found) {
+    _advice = "the variant " + variant + " of zone " + zone + " has " + std::to_string(found) +
+              " elements, but its recipe computes one per entity of the zone, whose \"size\" is " +
+              std::to_string(expected) + ": remove " + zone + "/" + variant +
+              " so that the next read creates it again, and read it with the zone's \"size\" as the element count";
+}
+
+VariantLengthError::~VariantLengthError() = default;
+
+namespace {
+
+std::string arrayTypeName(const std::string& elements) { return "Array<" + elements + ">"; }
+
+}  // namespace
+
+VariantTypeMismatch::VariantTypeMismatch(const std::string& location, const std::string& zone,
+                                         const std::string& variant, const std::string& readAs,
+                                         const std::string& computedAs)
+    : Database::WrongType(location, "find<" + arrayTypeName(computedAs) + ">: " + variant +
+                                        ", found: " + arrayTypeName(readAs)),
+      _zone(zone),
+      _variant(variant),
+      _readAs(readAs),
+      _computedAs(computedAs) {
+    _advice = "the read of " + variant + " asked for " + readAs + " elements and so created the array with them, "
+              "but its recipe computes " + computedAs + " elements, as the \"DataType\" of /Variables" + zone + "/" +
+              variant + " says; read it with getComputedArray<" + computedAs + ">";
+    // The lookup's text, then the advice, then the stack trace.
+    const std::string lookup = "Exception: WrongType: find<" + arrayTypeName(computedAs) + ">: " + variant +
+                               ", found: " + arrayTypeName(readAs) + " at " + location;
+    message.insert(message.compare(0, lookup.size(), lookup) == 0 ? lookup.size() : message.size(),
+                   ": " + _advice);
+}
+
+VariantTypeMismatch::~VariantTypeMismatch() = default;
 
 }  // namespace geomutil

@@ -14,6 +14,7 @@
 #include <GeomUtil/Vector.h>
 #include <Kernel/Containers/ComputedArray.h>
 #include <Kernel/Containers/Lookup.h>
+#include <Kernel/Containers/TypeName.h>
 #include <Kernel/Database.h>
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string_view>
+#include <type_traits>
 
 namespace geomutil::internal {
 namespace {
@@ -38,8 +40,9 @@ template <bool positions, Direction direction>
 Transform<double> frameTransform(ReferenceFrameDB<double>& frames, const std::string& frame, const std::string& zone,
                                  const std::string& name) {
     try {
-        return direction == Direction::toFrame ? frames.getVectorTransform(frame, globalFrameName, positions)
-                                               : frames.getVectorTransform(globalFrameName, frame, false);
+        const std::string& global = globalFrameNameText();
+        return direction == Direction::toFrame ? frames.getVectorTransform(frame, global, positions)
+                                               : frames.getVectorTransform(global, frame, false);
     } catch (const std::out_of_range&) {
         const std::vector<std::string> known = frames.keys();
         const bool frameKnown = std::find(known.begin(), known.end(), frame) != known.end();
@@ -47,15 +50,28 @@ Transform<double> frameTransform(ReferenceFrameDB<double>& frames, const std::st
     }
 }
 
-// The target `name` of `zone` with exactly n elements, one reference added:
-// by its key `zoneKey` + `name` when the table has it with that count, else
-// by a handle's lookup of its full key (the zone's directory, however the
-// zone was spelt, then the name), so that a count mismatch names the zone.
-// `known` is what the table held under that key at its generation `seen`,
-// or null: while no entry has been made or taken out since, it still is.
-template <class X>
-ArrayHandle<X> targetArray(const std::string& zone, std::string_view zoneKey, const std::string& name,
-                           std::uint64_t n, Database::Array<X>* known, std::uint64_t seen) {
+// The element type a read of the wrong kind would have created a target of
+// element type E with: complex for real and the reverse.
+template <class E>
+using OtherElements = std::conditional_t<std::is_same_v<E, RealVector>, ComplexVector, RealVector>;
+
+// The target `name` of `zone` with exactly n elements (any count when n is
+// 0), one reference added: by its key `zoneKey` + `name` when the table has
+// it with that count, else by the zone handle's lookup of `name`, whose
+// errors name the variant as looked up there. `known` is what the table held
+// under that key at its generation `seen`, or null: while no entry has been
+// made or taken out since, it still is.
+//
+// A target of the other element type was created by the read that runs this
+// recipe, with the type that read asked for: the recipe's lookup then finds
+// "its" type missing, which reads backwards to the host, so the report says
+// what the read did. A count other than n is a position variant created with
+// another count than the zone's "size".
+template <class E>
+ArrayHandle<Array<E, DataArray<E>>> targetArray(const std::string& zone, std::string_view zoneKey,
+                                                const std::string& name, std::uint64_t n,
+                                                Database::Array<Array<E, DataArray<E>>>* known, std::uint64_t seen) {
+    using X = Array<E, DataArray<E>>;
     Database::Array<X>* item = known != nullptr && seen == Database::_data.generation()
                                    ? known
                                    : kernel::internal::arrayByKey<X>(zoneKey, name);
@@ -64,7 +80,18 @@ ArrayHandle<X> targetArray(const std::string& zone, std::string_view zoneKey, co
         return ArrayHandle<X>(item);
     }
     Database zoneHandle(zone);
-    return zoneHandle.find<X>(zoneHandle.cwd() + name, n, false);
+    ArrayHandle<X> target;
+    try {
+        target = zoneHandle.find<X>(name, 0, false);
+    } catch (const Database::WrongType&) {
+        using Other = OtherElements<E>;
+        if (zoneHandle.type(name) == TypeName<Array<Other, DataArray<Other>>>::name())
+            throw VariantTypeMismatch(zoneHandle.cwd(), zone, name, TypeName<Other>::name(), TypeName<E>::name());
+        throw;
+    }
+    const std::uint64_t count = target->count;
+    if (n != 0 && count != n) throw VariantLengthError(zone, name, n, count);
+    return target;
 }
 
 template <class E, bool positions, Direction direction>
@@ -118,7 +145,7 @@ void computeFrameArray(const std::string& zone, const std::string& name) {
 
     // Declared source first, so the target's reference is given back first.
     const ArrayHandle<Elements> from = getComputedArray<E>(zone, source, n, false);
-    const ArrayHandle<Elements> to = targetArray<Elements>(zone, zoneKey.view(), name, n, target, seen);
+    const ArrayHandle<Elements> to = targetArray<E>(zone, zoneKey.view(), name, n, target, seen);
 
     if constexpr (positions) {
         transformPositions(transform, from->data, to->data, n);

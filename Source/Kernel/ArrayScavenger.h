@@ -1,18 +1,19 @@
-// Release of recipe-computed arrays under memory pressure.
-//
-// getComputedArray registers every array it computes from a recipe, and an
-// array computed again moves to the young end. The register holds the very
-// entry it was given: once that array has left the store (removed by the
-// host, or by Database::clear()), whatever stands at its path later is not
-// the register's to release. Releasing an array removes it
-// from the store (a handle still held keeps the item alive until it is let
-// go); its next read computes it again. An array is never released or
-// removed while a handle other than its directory's reference holds it
-// (refCount > 1), nor while its recipe or init function runs further up the
-// call stack.
-//
-// Shared process state without locks: evaluate arrays from one thread at a
-// time (getComputedArray refuses a read on a second thread meanwhile).
+/// @file
+/// Release of recipe-computed arrays under memory pressure.
+///
+/// getComputedArray registers every array it computes from a recipe, and an
+/// array computed again moves to the young end. The register holds the very
+/// entry it was given: once that array has left the store (removed by the
+/// host, or by Database::clear()), whatever stands at its path later is not
+/// the register's to release. Releasing an array removes it
+/// from the store (a handle still held keeps the item alive until it is let
+/// go); its next read computes it again. An array is never released or
+/// removed while a handle other than its directory's reference holds it
+/// (refCount > 1), nor while its recipe or init function runs further up the
+/// call stack.
+///
+/// Shared process state without locks: evaluate arrays from one thread at a
+/// time (getComputedArray refuses a read on a second thread meanwhile).
 #pragma once
 
 #include <Kernel/Export.h>

@@ -1,20 +1,21 @@
-// Dependency tracking of computed arrays.
-//
-// getComputedArray opens an ArrayTracer for every read. The tracers of the
-// reads under way form a stack: a read nested in another one happens inside
-// the outer array's recipe (or init function), so the array it reads is
-// recorded as a dependency of the outer array. stale() later compares those
-// dependencies with the array's stamp, and the nested tracers tell when an
-// array is read while its own computation is under way.
-//
-// Records are kept by the array's identity, not by the caller's spelling of
-// its path: "/z/x", "/z//x", "/z/./x" and the same name through a link to
-// "/z" reach one record. A dependency remembers which item it read (the
-// very insertion of it in the store), so that an item put in its place,
-// however old its stamp, makes the dependent out of date.
-//
-// Shared process state without locks: evaluate arrays from one thread at a
-// time (getComputedArray refuses a read on a second thread meanwhile).
+/// @file
+/// Dependency tracking of computed arrays.
+///
+/// getComputedArray opens an ArrayTracer for every read. The tracers of the
+/// reads under way form a stack: a read nested in another one happens inside
+/// the outer array's recipe (or init function), so the array it reads is
+/// recorded as a dependency of the outer array. stale() later compares those
+/// dependencies with the array's stamp, and the nested tracers tell when an
+/// array is read while its own computation is under way.
+///
+/// Records are kept by the array's identity, not by the caller's spelling of
+/// its path: "/z/x", "/z//x", "/z/./x" and the same name through a link to
+/// "/z" reach one record. A dependency remembers which item it read (the
+/// very insertion of it in the store), so that an item put in its place,
+/// however old its stamp, makes the dependent out of date.
+///
+/// Shared process state without locks: evaluate arrays from one thread at a
+/// time (getComputedArray refuses a read on a second thread meanwhile).
 #pragma once
 
 #include <Kernel/Database.h>

@@ -1,31 +1,32 @@
-// The process-wide hierarchical in-memory database and the handle through
-// which hosts and libraries use it.
-//
-// The store is one tree of items per process: a root directory "/", nested
-// directories, data items and links. Every item derives from
-// Database::GenericData, is held by its directory with the reference it was
-// created with, and is entered in the item table Database::_data under its
-// absolute key: its directory's key followed by its name. A directory's own
-// key (Directory::path()) ends with "/" (the root's is "/"), so the key of
-// the current directory directly followed by a relative path is the key of
-// the item that path names; in the table a directory stands under its key
-// without the final "/" ("/mesh/zone1"), the root under "/". Item names are
-// never "", "." or "..", and hold no "/": paths use those for themselves.
-//
-// A Database object is a light handle: it holds a current directory (and one
-// reference on it) and resolves relative paths against it. Handles are cheap
-// to create; the store itself lives until the process ends or clear() is
-// called.
-//
-// Threads. Lookups (find, get of an existing item, exists, type, locate,
-// findDir, findData, links followed) and handles (Database and ArrayHandle
-// objects made, copied and dropped: their reference counts change
-// atomically) may run on any number of threads at once. Changes (get of a
-// missing item, makeDirAndParents of a missing directory, makeLink, remove,
-// touch, clear) and evaluation (getComputedArray, which creates and
-// computes arrays) take no lock: run them on one thread while no other
-// thread uses the store. getComputedArray refuses a second thread's read
-// during an evaluation (Kernel/Containers/ComputedArray.h).
+/// @file
+/// The process-wide hierarchical in-memory database and the handle through
+/// which hosts and libraries use it.
+///
+/// The store is one tree of items per process: a root directory "/", nested
+/// directories, data items and links. Every item derives from
+/// Database::GenericData, is held by its directory with the reference it was
+/// created with, and is entered in the item table Database::_data under its
+/// absolute key: its directory's key followed by its name. A directory's own
+/// key (Directory::path()) ends with "/" (the root's is "/"), so the key of
+/// the current directory directly followed by a relative path is the key of
+/// the item that path names; in the table a directory stands under its key
+/// without the final "/" ("/mesh/zone1"), the root under "/". Item names are
+/// never "", "." or "..", and hold no "/": paths use those for themselves.
+///
+/// A Database object is a light handle: it holds a current directory (and one
+/// reference on it) and resolves relative paths against it. Handles are cheap
+/// to create; the store itself lives until the process ends or clear() is
+/// called.
+///
+/// Threads. Lookups (find, get of an existing item, exists, type, locate,
+/// findDir, findData, links followed) and handles (Database and ArrayHandle
+/// objects made, copied and dropped: their reference counts change
+/// atomically) may run on any number of threads at once. Changes (get of a
+/// missing item, makeDirAndParents of a missing directory, makeLink, remove,
+/// touch, clear) and evaluation (getComputedArray, which creates and
+/// computes arrays) take no lock: run them on one thread while no other
+/// thread uses the store. getComputedArray refuses a second thread's read
+/// during an evaluation (Kernel/Containers/ComputedArray.h).
 #pragma once
 
 #include <Kernel/Export.h>
@@ -45,7 +46,8 @@ using ValueType = std::pair<K, V>;
 template <class X>
 class ArrayHandle;
 
-/// A handle on the process-wide store (see the banner above).
+/// A handle on the process-wide store (Database.h describes the store, its
+/// keys and what may run on several threads at once).
 class KERNEL_API Database {
 public:
     /// An item's absolute key in the item table.

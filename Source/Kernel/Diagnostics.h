@@ -1,7 +1,8 @@
-// Diagnostics: readable call stacks and type names.
-//
-// Both depend on what the platform offers; where it offers nothing the
-// stack trace is empty and type names are passed through unchanged.
+/// @file
+/// Diagnostics: readable call stacks and type names.
+///
+/// Both depend on what the platform offers; where it offers nothing the
+/// stack trace is empty and type names are passed through unchanged.
 #pragma once
 
 #include <Kernel/Export.h>

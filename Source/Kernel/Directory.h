@@ -1,11 +1,12 @@
-// Database::Directory: an item that holds other items by name.
-//
-// A directory keeps the first reference of each of its entries and gives it
-// back when the entry is removed or the directory itself is disposed of.
-// While a directory is part of the store ("attached") each of its entries is
-// also in Database::_data under path() + name; a removed directory that a
-// handle still holds is detached: it keeps its entries, but they are no
-// longer in the table and nothing can be added to it.
+/// @file
+/// Database::Directory: an item that holds other items by name.
+///
+/// A directory keeps the first reference of each of its entries and gives it
+/// back when the entry is removed or the directory itself is disposed of.
+/// While a directory is part of the store ("attached") each of its entries is
+/// also in Database::_data under path() + name; a removed directory that a
+/// handle still holds is detached: it keeps its entries, but they are no
+/// longer in the table and nothing can be added to it.
 #pragma once
 
 #include <Kernel/GenericData.h>

@@ -1,9 +1,15 @@
-// Export macro of the kernel shared library.
-//
-// The kernel is built with hidden visibility; only declarations marked
-// KERNEL_API are exported. On Windows the same macro switches between
-// dllexport (building the DLL) and dllimport (using it).
+/// @file
+/// Export macro of the kernel shared library.
+///
+/// The kernel is built with hidden visibility; only declarations marked
+/// KERNEL_API are exported. On Windows the same macro switches between
+/// dllexport (building the DLL) and dllimport (using it).
 #pragma once
+
+/// @def KERNEL_API
+/// Marks a declaration of the kernel library's exported interface: default
+/// visibility on ELF, dllexport or dllimport on Windows, nothing in a static
+/// build (GEOMUTIL_KERNEL_STATIC).
 
 #include <Kernel/Portability.h>
 

@@ -1,23 +1,24 @@
-// Base class of every stored item, and of every array item.
-//
-// An item carries a reference count and a modification stamp. It is created
-// with one reference, which the directory it is inserted into keeps; handles
-// add further references with increment() and give them back with
-// decrement(). When the last reference is given back the item is deleted.
-//
-// The reference count is changed atomically (the compilers' atomic builtins
-// over the plain field: std::atomic_ref would need C++20 of every host), so
-// that threads that only read the store may take and give back references at
-// once: every lookup takes one on the root through its Database handle, and
-// ArrayHandle copies take one on their array. While the process has never
-// started a second thread the count changes with a plain add instead
-// (Kernel/SingleThreaded.h): nothing can race then, and a locked add would
-// cost a lookup more than all the rest of its work. The stamp is not atomic:
-// it changes only with the store, never concurrently.
-//
-// The stamp is drawn from the process-wide Database::_counter: raising the
-// counter by one and storing the new value marks an item as changed later
-// than every item stamped before.
+/// @file
+/// Base class of every stored item, and of every array item.
+///
+/// An item carries a reference count and a modification stamp. It is created
+/// with one reference, which the directory it is inserted into keeps; handles
+/// add further references with increment() and give them back with
+/// decrement(). When the last reference is given back the item is deleted.
+///
+/// The reference count is changed atomically (the compilers' atomic builtins
+/// over the plain field: std::atomic_ref would need C++20 of every host), so
+/// that threads that only read the store may take and give back references at
+/// once: every lookup takes one on the root through its Database handle, and
+/// ArrayHandle copies take one on their array. While the process has never
+/// started a second thread the count changes with a plain add instead
+/// (Kernel/SingleThreaded.h): nothing can race then, and a locked add would
+/// cost a lookup more than all the rest of its work. The stamp is not atomic:
+/// it changes only with the store, never concurrently.
+///
+/// The stamp is drawn from the process-wide Database::_counter: raising the
+/// counter by one and storing the new value marks an item as changed later
+/// than every item stamped before.
 #pragma once
 
 #include <Kernel/Database.h>

@@ -1,17 +1,18 @@
-// Finding an item by path, in one place, next to the item table.
-//
-// Every lookup of the store starts with the table. Database::tableSearch is
-// the hit path: the path as given, then the current directory's key followed
-// by the path; both searches are inline and allocate nothing. When they give
-// nothing, tableLookup settles most misses from the table alone. Only what
-// neither settles goes on to the directory walk (Database::findDir,
-// Database::findData), which also follows links.
-//
-// Database::lookup is the untyped core of the typed find<T> / get<T>
-// (Kernel/Containers/Lookup.h): the table search and the type check inline,
-// and Database::resolve, compiled in ItemLookup.cpp, for everything else.
-// Database::locate, in ItemLookup.cpp too, is the kernel's own lookup of an
-// item of any type.
+/// @file
+/// Finding an item by path, in one place, next to the item table.
+///
+/// Every lookup of the store starts with the table. Database::tableSearch is
+/// the hit path: the path as given, then the current directory's key followed
+/// by the path; both searches are inline and allocate nothing. When they give
+/// nothing, tableLookup settles most misses from the table alone. Only what
+/// neither settles goes on to the directory walk (Database::findDir,
+/// Database::findData), which also follows links.
+///
+/// Database::lookup is the untyped core of the typed find<T> / get<T>
+/// (Kernel/Containers/Lookup.h): the table search and the type check inline,
+/// and Database::resolve, compiled in ItemLookup.cpp, for everything else.
+/// Database::locate, in ItemLookup.cpp too, is the kernel's own lookup of an
+/// item of any type.
 #pragma once
 
 #include <Kernel/Database.h>

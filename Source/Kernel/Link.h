@@ -1,10 +1,11 @@
-// Database::Link: an item that names another item's path.
-//
-// Lookups follow a link to its target. The target is an absolute path or
-// one relative to the directory holding the link; it need not exist. A
-// chain of links of any length is followed to its end; only one that comes
-// back on itself (a link met again while its own target is still being
-// resolved) ends a lookup with "not found".
+/// @file
+/// Database::Link: an item that names another item's path.
+///
+/// Lookups follow a link to its target. The target is an absolute path or
+/// one relative to the directory holding the link; it need not exist. A
+/// chain of links of any length is followed to its end; only one that comes
+/// back on itself (a link met again while its own target is still being
+/// resolved) ends a lookup with "not found".
 #pragma once
 
 #include <Kernel/GenericData.h>

@@ -1,4 +1,5 @@
-// Memory-limit settings of computed arrays (MemoryManagement).
+/// @file
+/// Memory-limit settings of computed arrays (MemoryManagement).
 #pragma once
 
 #include <Kernel/Export.h>

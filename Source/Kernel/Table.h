@@ -1,9 +1,10 @@
-// Database::Table<V>: the item table, a typed shell over the table core.
-//
-// Maps every stored item's absolute key to the item. Lookups read it
-// inline (one hash and a walk of a short chain); every change goes through
-// the core compiled once in the kernel. The table holds no reference on its
-// items: the directories do.
+/// @file
+/// Database::Table<V>: the item table, a typed shell over the table core.
+///
+/// Maps every stored item's absolute key to the item. Lookups read it
+/// inline (one hash and a walk of a short chain); every change goes through
+/// the core compiled once in the kernel. The table holds no reference on its
+/// items: the directories do.
 #pragma once
 
 #include <Kernel/Database.h>

@@ -1,13 +1,14 @@
-// Type-erased core of the item table (internal: included by Kernel/Table.h).
-//
-// A chained hash table from byte-string keys to untyped item pointers. The
-// layout is what the typed lookup searches inline: a contiguous array of
-// bucket heads, the power-of-two bucket count beside it, and chain nodes
-// laid out in the order a lookup reads them (TableNode). Hashing, insertion,
-// removal and rehashing are compiled once in TableCore.cpp;
-// Database::Table<V> only adds the item type.
-//
-// Nothing here takes a lock; the store is single-writer by contract.
+/// @file
+/// Type-erased core of the item table (internal: included by Kernel/Table.h).
+///
+/// A chained hash table from byte-string keys to untyped item pointers. The
+/// layout is what the typed lookup searches inline: a contiguous array of
+/// bucket heads, the power-of-two bucket count beside it, and chain nodes
+/// laid out in the order a lookup reads them (TableNode). Hashing, insertion,
+/// removal and rehashing are compiled once in TableCore.cpp;
+/// Database::Table<V> only adds the item type.
+///
+/// Nothing here takes a lock; the store is single-writer by contract.
 #pragma once
 
 #include <Kernel/Export.h>
@@ -21,6 +22,13 @@
 // The installed headers also serve C++17 consumers, so neither std::endian
 // nor std::is_constant_evaluated (both C++20) is used here; the compilers'
 // own spellings of the two are.
+
+/// @def GEOMUTIL_KERNEL_LITTLE_ENDIAN
+/// 1 on a little-endian target, else 0: the table hash reads keys in that
+/// byte order.
+/// @def GEOMUTIL_KERNEL_HASH_SSE2
+/// 1 where the table hash takes sixteen bytes a step with SSE2 (every
+/// x86-64 target), else 0.
 #if defined(_MSC_VER) && !defined(__clang__)
 #define GEOMUTIL_KERNEL_LITTLE_ENDIAN 1  // every Windows target
 #elif defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__

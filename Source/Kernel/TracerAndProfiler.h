@@ -1,4 +1,5 @@
-// The scope tracer and profiler (kernel::tracer::TracerAndProfiler).
+/// @file
+/// The scope tracer and profiler (kernel::tracer::TracerAndProfiler).
 #pragma once
 
 #include <Kernel/Export.h>

@@ -20,11 +20,12 @@ constexpr std::uint64_t cellCount = 4;
 constexpr std::uint64_t nodeCount = 8;
 constexpr double pi = 3.14159265358979323846;  // std::numbers::pi is C++20
 
-// A frame turned by `angle` about z, its origin on the axis: global positions
-// map to frame coordinates by p_F = R(-angle) p.
+// A frame turned by `angle` about z, its origin at the global origin. Its
+// item maps global positions to frame coordinates, p_F = R(-angle) p;
+// frameFromPose builds it from the frame's pose.
 void placeRotor(double angle) {
-    const auto m = geomutil::rotationMatrix<double>({0.0, 0.0, 1.0}, -angle);
-    geomutil::getReferenceFrameDB<double>()->updateOrAddItem("rotor", m, Vec3(0.0, 0.0, 0.0));
+    const auto turn = geomutil::rotationMatrix<double>({0.0, 0.0, 1.0}, angle);
+    geomutil::getReferenceFrameDB<double>()->setItem("rotor", geomutil::frameFromPose(turn, Vec3(0.0, 0.0, 0.0)));
 }
 
 // A variable's catalogue entry: the library copies these texts to the

@@ -46,16 +46,16 @@ constexpr double stepAngle = std::numbers::pi / 24.0;       // 7.5 degrees per t
 constexpr double statorClocking = std::numbers::pi / 36.0;  // 5 degrees
 
 // The registry maps global positions to frame coordinates, p_F = M p + origin.
-// For a frame turned by `angle` about the machine axis with its origin at
-// `centre` on it, M = R(-angle) and origin = -M centre. With the tangent kind,
+// A host knows where its frame is instead: turned by `angle` about the
+// machine axis, its origin at `centre` on it. frameFromPose turns that pose
+// into the item (M = R(angle)^T, origin = -M centre). With the tangent kind,
 // an angle seeded with derivative 1 makes every element of M carry its
 // derivative with respect to the frame's angle.
 template <class T>
 void storeFrame(geomutil::ReferenceFrameDB<T>& registry, const AxialFrame& frame, const T& angle) {
-    const SquareTensor<T, 3> m = geomutil::rotationMatrix<T>({T(0.0), T(0.0), T(1.0)}, -angle);
-    Vector<T, 3> origin;
-    for (int i = 0; i < 3; ++i) origin[i] = -(m(i, 0) * frame.centre[0] + m(i, 1) * frame.centre[1] + m(i, 2) * frame.centre[2]);
-    registry.updateOrAddItem(frame.name, m, origin);
+    const SquareTensor<T, 3> turn = geomutil::rotationMatrix<T>({T(0.0), T(0.0), T(1.0)}, angle);
+    const Vector<T, 3> centre{T(frame.centre[0]), T(frame.centre[1]), T(frame.centre[2])};
+    registry.setItem(frame.name, geomutil::frameFromPose(turn, centre));
 }
 
 // The two registries are independent: a frame goes into each one the host uses.

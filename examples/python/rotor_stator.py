@@ -54,10 +54,11 @@ for name, centroids in zones.items():
     db.put(nodes + "/node-coord", centroids)  # one node per cell is enough here
     db.put(cells + "/solver-node-zone", nodes)
 
-# 2. The rotor's frame: p_F = R(-angle) p, its origin on the axis.
+# 2. The rotor's frame from its pose: its axes are the global ones turned by
+#    the rotor's angle about z, its origin is on the axis.
 def place_rotor(angle):
-    geomutil.reference_frame_db().update_or_add_item(
-        "rotor", geomutil.rotation_matrix([0.0, 0.0, 1.0], -angle), [0.0, 0.0, 0.0])
+    pose = geomutil.rotation_matrix([0.0, 0.0, 1.0], angle)
+    geomutil.reference_frame_db().set_item("rotor", geomutil.frame_from_pose(pose, [0.0, 0.0, 0.0]))
 
 
 place_rotor(0.0)
@@ -67,7 +68,8 @@ for name in zones:
     geomutil.set_cell_zone_transformation_recipes(f"/mesh/cells/{name}", {"rotor": ["velocity"]})
 
 # 4. Turn the rotor: move its cells through the writable views of the host's
-#    arrays, renew their stamps, move the frame and renew its recipes' stamps.
+#    arrays and renew their stamps, then move the frame (the registry itself
+#    marks the variants computed with it as out of date).
 rotor_centroids = db.get("/mesh/cells/rotor/centroid")  # a view: writes go to the store
 rotor_velocity = db.get("/mesh/cells/rotor/velocity")
 for step in range(1, STEPS + 1):
@@ -77,9 +79,6 @@ for step in range(1, STEPS + 1):
     for moved in ("centroid", "velocity"):
         db.touch("/mesh/cells/rotor/" + moved)
     place_rotor(angle)
-    for name in zones:
-        for variant in db.list(f"/mesh/cells/{name}/recipe"):
-            db.touch(f"/mesh/cells/{name}/recipe/{variant}")
 
 # 5. Read the variants (read-only views of the computed arrays) and plot.
 views = {}

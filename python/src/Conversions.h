@@ -72,12 +72,15 @@ DenseArray<S> dense(py::handle h) {
     return a;
 }
 
-/// Whether `h` holds complex numbers (numpy's view of it).
-inline bool holdsComplex(py::handle h) {
-    const py::array a = py::array::ensure(h);
+/// `h` as a numpy array of whatever type numpy gives it.
+inline py::array anyArray(py::handle h) {
+    py::array a = py::array::ensure(h);
     if (!a) throw py::error_already_set();
-    return a.dtype().kind() == 'c';
+    return a;
 }
+
+/// Whether `h` holds complex numbers (numpy's view of it).
+inline bool holdsComplex(py::handle h) { return anyArray(h).dtype().kind() == 'c'; }
 
 /// Rows of 3 vectors in `a` when its shape is (3,) + tail (then `single`) or
 /// (n, 3) + tail; otherwise a ValueError naming `what`.

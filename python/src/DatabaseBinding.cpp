@@ -84,8 +84,7 @@ Kind guessKind(Database& db, const std::string& path, py::handle value) {
         for (const py::handle e : s) strings = strings && py::isinstance<py::str>(e);
         if (strings) return Kind::strings;
     }
-    const py::array a = py::array::ensure(value);
-    if (!a) throw py::error_already_set();
+    const py::array a = anyArray(value);
     const bool complex = a.dtype().kind() == 'c';
     if (a.ndim() == 1 && a.shape(0) == 3) return complex ? Kind::complexVector : Kind::vector;
     if (a.ndim() == 2 && a.shape(1) == 3) return complex ? Kind::complexArray : Kind::array;

@@ -6,12 +6,16 @@
 //   DatabaseError (RuntimeError)         Database::Exception
 //     NotFound (DatabaseError, LookupError)    Database::NotFound
 //     WrongType (DatabaseError, TypeError)     Database::WrongType
+//       VariantTypeMismatch (WrongType)        geomutil::VariantTypeMismatch
 //     LengthError (DatabaseError, ValueError)  Database::LengthError
+//       VariantLengthError (LengthError)       geomutil::VariantLengthError
 //   ArrayMemoryError (RuntimeError)      ArrayMemoryError
 //   RecursiveDependency (RuntimeError)   ArrayTracer::RecursiveDependency
 //   UnknownFrame (LookupError)           std::out_of_range of a registry
 //     FrameNotRegistered (UnknownFrame)  geomutil::FrameNotRegistered, with
 //                                        its frame, zone, variant, advice
+//
+// The recipes' own kinds carry their accessors as attributes (snake_case).
 //
 // Everything else keeps pybind11's own mapping (std::invalid_argument is a
 // ValueError, std::bad_alloc a MemoryError, other std::exception kinds a
@@ -30,6 +34,8 @@ struct ErrorClasses {
     PyObject* notFound = nullptr;
     PyObject* wrongType = nullptr;
     PyObject* length = nullptr;
+    PyObject* variantLength = nullptr;
+    PyObject* variantType = nullptr;
     PyObject* arrayMemory = nullptr;
     PyObject* recursive = nullptr;
     PyObject* unknownFrame = nullptr;
@@ -62,6 +68,26 @@ void raiseFrameNotRegistered(const geomutil::FrameNotRegistered& e) {
     PyErr_SetObject(classes.frameNotRegistered, error.ptr());
 }
 
+void raiseVariantLengthError(const geomutil::VariantLengthError& e) {
+    py::object error = py::reinterpret_borrow<py::object>(classes.variantLength)(e.what());
+    error.attr("zone") = e.zone();
+    error.attr("variant") = e.variant();
+    error.attr("expected") = e.expected();
+    error.attr("found") = e.found();
+    error.attr("advice") = e.advice();
+    PyErr_SetObject(classes.variantLength, error.ptr());
+}
+
+void raiseVariantTypeMismatch(const geomutil::VariantTypeMismatch& e) {
+    py::object error = py::reinterpret_borrow<py::object>(classes.variantType)(e.what());
+    error.attr("zone") = e.zone();
+    error.attr("variant") = e.variant();
+    error.attr("read_as") = e.readAs();
+    error.attr("computed_as") = e.computedAs();
+    error.attr("advice") = e.advice();
+    PyErr_SetObject(classes.variantType, error.ptr());
+}
+
 }  // namespace
 
 void bindErrors(py::module_& m) {
@@ -73,6 +99,14 @@ void bindErrors(py::module_& m) {
                                  "An item is not of the type asked for (Database::WrongType).");
     classes.length = newClass(m, "LengthError", bases({classes.database, PyExc_ValueError}),
                               "An array has another element count than asked for (Database::LengthError).");
+    classes.variantLength =
+        newClass(m, "VariantLengthError", bases({classes.length}),
+                 "A position variant's element count is not its zone's \"size\"; zone, variant, expected, found "
+                 "and advice say which and what to do.");
+    classes.variantType =
+        newClass(m, "VariantTypeMismatch", bases({classes.wrongType}),
+                 "A variant was read with real elements where its recipe computes complex ones, or the reverse; "
+                 "zone, variant, read_as, computed_as and advice say which and how to read it.");
     classes.arrayMemory = newClass(m, "ArrayMemoryError", bases({PyExc_RuntimeError}),
                                    "An array's storage cannot be changed (ArrayMemoryError).");
     classes.recursive = newClass(m, "RecursiveDependency", bases({PyExc_RuntimeError}),
@@ -87,6 +121,10 @@ void bindErrors(py::module_& m) {
     py::register_exception_translator([](std::exception_ptr p) {
         try {
             if (p) std::rethrow_exception(p);
+        } catch (const geomutil::VariantLengthError& e) {
+            raiseVariantLengthError(e);
+        } catch (const geomutil::VariantTypeMismatch& e) {
+            raiseVariantTypeMismatch(e);
         } catch (const Database::NotFound& e) {
             PyErr_SetString(classes.notFound, e.what());
         } catch (const Database::WrongType& e) {

@@ -13,6 +13,7 @@
 #include <pybind11/stl.h>
 
 #include <iostream>
+#include <optional>
 #include <sstream>
 
 namespace geomutil::python {
@@ -25,11 +26,13 @@ template <>
 struct Names<double> {
     static constexpr const char* transform = "Transform";
     static constexpr const char* registry = "ReferenceFrameDB";
+    static constexpr const char* motion = "FrameMotion";
 };
 template <>
 struct Names<Tangent2> {
     static constexpr const char* transform = "TangentTransform";
     static constexpr const char* registry = "TangentReferenceFrameDB";
+    static constexpr const char* motion = "TangentFrameMotion";
 };
 
 // Output of the C++ streams and of Python's sys.stdout in the order written.
@@ -121,6 +124,50 @@ void bindTransform(py::module_& m) {
         });
 }
 
+// An optional vector: None, or a vector.
+template <class T>
+py::object optionalVectorTo(const std::optional<Vector<T, 3>>& v) {
+    return v ? py::object(vectorTo(*v)) : py::object(py::none());
+}
+
+template <class T>
+std::optional<Vector<T, 3>> optionalVectorFrom(py::handle h, const char* what) {
+    if (h.is_none()) return std::nullopt;
+    return vectorFrom<T>(h, what);
+}
+
+template <class T>
+void bindMotion(py::module_& m) {
+    using M = FrameMotion<T>;
+    py::class_<M>(m, Names<T>::motion,
+                  "How a frame moves: it turns with angular_velocity (global components, radians per unit time) "
+                  "about the axis through centre, and translates with translational_velocity (None: it only "
+                  "turns); angular_acceleration None means a steady turn. The default is at rest.")
+        .def(py::init([](py::handle angularVelocity, py::handle centre, py::handle translationalVelocity,
+                         py::handle angularAcceleration) {
+                 M motion;
+                 if (!angularVelocity.is_none()) motion.angularVelocity = vectorFrom<T>(angularVelocity, "angular_velocity");
+                 if (!centre.is_none()) motion.centre = vectorFrom<T>(centre, "centre");
+                 motion.translationalVelocity = optionalVectorFrom<T>(translationalVelocity, "translational_velocity");
+                 motion.angularAcceleration = optionalVectorFrom<T>(angularAcceleration, "angular_acceleration");
+                 return motion;
+             }),
+             py::arg("angular_velocity") = py::none(), py::arg("centre") = py::none(),
+             py::arg("translational_velocity") = py::none(), py::arg("angular_acceleration") = py::none())
+        .def_property(
+            "angular_velocity", [](const M& x) { return vectorTo(x.angularVelocity); },
+            [](M& x, py::handle v) { x.angularVelocity = vectorFrom<T>(v, "angular_velocity"); })
+        .def_property(
+            "centre", [](const M& x) { return vectorTo(x.centre); },
+            [](M& x, py::handle v) { x.centre = vectorFrom<T>(v, "centre"); })
+        .def_property(
+            "translational_velocity", [](const M& x) { return optionalVectorTo(x.translationalVelocity); },
+            [](M& x, py::handle v) { x.translationalVelocity = optionalVectorFrom<T>(v, "translational_velocity"); })
+        .def_property(
+            "angular_acceleration", [](const M& x) { return optionalVectorTo(x.angularAcceleration); },
+            [](M& x, py::handle v) { x.angularAcceleration = optionalVectorFrom<T>(v, "angular_acceleration"); });
+}
+
 template <class T>
 void bindRegistry(py::module_& m) {
     using DB = ReferenceFrameDB<T>;
@@ -171,7 +218,7 @@ void bindRegistry(py::module_& m) {
             [](DB& db, py::handle v, const std::string& a, const std::string& b) {
                 const bool complex = std::is_same_v<T, double> && holdsComplex(v);
                 bool single = false;
-                vectorRows<T>(py::array::ensure(v), single, "transform_variable");
+                vectorRows<T>(anyArray(v), single, "transform_variable");
                 if (single && !complex) return vectorTo(db.transformVariable(vectorFrom<T>(v, "v"), a, b));
                 if (a == b) {
                     return mapVariable<T>(
@@ -186,7 +233,17 @@ void bindRegistry(py::module_& m) {
                     });
             },
             py::arg("v"), py::arg("a"), py::arg("b"),
-            "Vectors ((3,) or (n, 3), real or complex) rotated from frame a to frame b.");
+            "Vectors ((3,) or (n, 3), real or complex) rotated from frame a to frame b.")
+        .def("set_motion", &DB::setMotion, py::arg("name"), py::arg("motion"),
+             "Stores the motion of the frame name (its own name); UnknownFrame when it is not registered.")
+        .def("remove_motion", &DB::removeMotion, py::arg("name"), "Sets the frame at rest.")
+        .def("get_motion", &DB::getMotion, py::arg("name"),
+             "The frame's motion (at rest when none was set); UnknownFrame when it is not registered.")
+        .def("has_motion", &DB::hasMotion, py::arg("name"))
+        .def("pose_revision", &DB::poseRevision, py::arg("name"),
+             "The revision of the frame's current transform (0: not registered); every change draws a new one.")
+        .def("motion_revision", &DB::motionRevision, py::arg("name"),
+             "The revision of the frame's current motion (0: none).");
 }
 
 }  // namespace
@@ -194,12 +251,29 @@ void bindRegistry(py::module_& m) {
 void bindFrames(py::module_& m) {
     bindTransform<double>(m);
     bindTransform<Tangent2>(m);
+    bindMotion<double>(m);
+    bindMotion<Tangent2>(m);
     bindRegistry<double>(m);
     bindRegistry<Tangent2>(m);
     m.def("reference_frame_db", &getReferenceFrameDB<double>, py::return_value_policy::reference,
           "The process-wide double registry, which the recipes read.");
     m.def("tangent_reference_frame_db", &getReferenceFrameDB<Tangent2>, py::return_value_policy::reference,
           "The process-wide tangent registry; independent of the double one.");
+    m.def(
+        "frame_from_pose",
+        [](py::handle rotation, py::handle origin) {
+            return frameFromPose<double>(matrixFrom<double>(rotation, "rotation"), vectorFrom<double>(origin, "origin"));
+        },
+        py::arg("rotation"), py::arg("origin"),
+        "The registry item of a frame whose axes are the global ones turned by rotation and whose origin is "
+        "the global point origin (store it with set_item): it maps global coordinates to the frame's.");
+    m.def(
+        "tangent_frame_from_pose",
+        [](py::handle rotation, py::handle origin) {
+            return frameFromPose<Tangent2>(matrixFrom<Tangent2>(rotation, "rotation"),
+                                           vectorFrom<Tangent2>(origin, "origin"));
+        },
+        py::arg("rotation"), py::arg("origin"), "frame_from_pose over (value, derivative) pairs.");
     m.def(
         "rotation_matrix",
         [](py::handle axis, double angle) { return matrixTo(rotationMatrix<double>(vectorFrom<double>(axis, "axis"), angle)); },

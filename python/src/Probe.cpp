@@ -53,6 +53,10 @@ void bindProbe(py::module_& m) {
             if (kind == "LengthError") throw Database::LengthError("find: /probe", 10, 8);
             if (kind == "ArrayMemoryError") throw ArrayMemoryError("Source/Kernel/Containers/DataArrayMethods", 149);
             if (kind == "RecursiveDependency") throw ArrayTracer::RecursiveDependency("Access of invalid array /probe");
+            if (kind == "VariantLengthError") throw VariantLengthError("/mesh/cells/rotor", "centroid-frame-rotor", 4, 5);
+            if (kind == "VariantTypeMismatch")
+                throw VariantTypeMismatch("/mesh/cells/rotor/", "/mesh/cells/rotor", "velocity-frame-rotor",
+                                          "Vector<double, 3>", "Vector<std::complex<double>, 3>");
             if (kind == "FrameNotRegistered") throw FrameNotRegistered("rotr", "/mesh/cells/rotor", "centroid-frame-rotr");
             if (kind == "out_of_range") throw std::out_of_range("invalid map<K, T> key");
             if (kind == "invalid_argument") throw std::invalid_argument("rotation has fewer than three rows");

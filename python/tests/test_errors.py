@@ -19,6 +19,11 @@ KINDS = [
      "Exception: WrongType: find<int>: /probe, found: string at /"),
     ("LengthError", geomutil.LengthError, (geomutil.DatabaseError, RuntimeError, ValueError),
      "Exception:  LengthError: find: /probe Expected: 10 Found: 8"),
+    ("VariantLengthError", geomutil.VariantLengthError, (geomutil.LengthError, geomutil.DatabaseError, ValueError),
+     "Exception:  LengthError: find: centroid-frame-rotor Expected: 4 Found: 5"),
+    ("VariantTypeMismatch", geomutil.VariantTypeMismatch, (geomutil.WrongType, geomutil.DatabaseError, TypeError),
+     "Exception: WrongType: find<Array<Vector<std::complex<double>, 3>>>: velocity-frame-rotor, found: "
+     "Array<Vector<double, 3>> at /mesh/cells/rotor/: the read of velocity-frame-rotor asked for"),
     ("ArrayMemoryError", geomutil.ArrayMemoryError, (RuntimeError,),
      "ArrayMemoryError: Source/Kernel/Containers/DataArrayMethods(149)"),
     ("RecursiveDependency", geomutil.RecursiveDependency, (RuntimeError,),
@@ -44,7 +49,7 @@ def test_each_kind_maps_to_its_class_and_keeps_the_text(kind, cls, bases, text):
         assert message == text
     else:
         assert message.startswith(text)
-    if kind in ("NotFound", "WrongType", "LengthError"):
+    if kind in ("NotFound", "WrongType", "LengthError", "VariantLengthError", "VariantTypeMismatch"):
         assert "Stack trace:" in message[len(text):]
 
 
@@ -61,6 +66,20 @@ def test_frame_not_registered_says_which_frame_and_what_to_do():
     e = caught.value
     assert (e.frame, e.zone, e.variant) == ("rotr", "/mesh/cells/rotor", "centroid-frame-rotr")
     assert e.advice.startswith('frame "rotr" is not registered: the variant centroid-frame-rotr of zone /mesh/cells/rotor')
+
+
+def test_the_recipes_kinds_carry_their_accessors():
+    with pytest.raises(geomutil.VariantLengthError) as length:
+        probe.raise_error("VariantLengthError")
+    e = length.value
+    assert (e.zone, e.variant, e.expected, e.found) == ("/mesh/cells/rotor", "centroid-frame-rotor", 4, 5)
+    assert "remove /mesh/cells/rotor/centroid-frame-rotor" in e.advice
+    with pytest.raises(geomutil.VariantTypeMismatch) as mismatch:
+        probe.raise_error("VariantTypeMismatch")
+    e = mismatch.value
+    assert (e.zone, e.variant, e.read_as, e.computed_as) == (
+        "/mesh/cells/rotor", "velocity-frame-rotor", "Vector<double, 3>", "Vector<std::complex<double>, 3>")
+    assert e.advice in str(e)
 
 
 def begins(text):
@@ -90,6 +109,14 @@ def longer_than_stored(db, n):
 def variant_of_another_count(db, n):
     geomutil.computed_array(CELLS, "centroid-frame-rotor", n)
     geomutil.computed_array(CELLS, "centroid-frame-rotor", n + 1)
+
+
+def first_read_with_another_count(db, n):
+    geomutil.computed_array(CELLS, "centroid-frame-rotor", n + 2)
+
+
+def missing_complex_variant_read_as_real(db, n):
+    geomutil.computed_array(CELLS, "wave-frame-rotor", n)
 
 
 def real_variant_read_as_complex(db, n):
@@ -126,6 +153,11 @@ CALLS = [
     (longer_than_stored, geomutil.LengthError, begins("Exception:  LengthError: find: " + CELLS + "/velocity Expected: 9 Found: 5")),
     (variant_of_another_count, geomutil.LengthError,
      begins("Exception:  LengthError: find: " + CELLS + "/centroid-frame-rotor Expected: 6 Found: 5")),
+    (first_read_with_another_count, geomutil.VariantLengthError,
+     begins("Exception:  LengthError: find: centroid-frame-rotor Expected: 5 Found: 7")),
+    (missing_complex_variant_read_as_real, geomutil.VariantTypeMismatch,
+     begins("Exception: WrongType: find<Array<Vector<std::complex<double>, 3>>>: wave-frame-rotor, found: "
+            "Array<Vector<double, 3>> at " + CELLS + "/: the read of wave-frame-rotor asked for Vector<double, 3>")),
     (real_variant_read_as_complex, geomutil.WrongType, begins("Exception: WrongType: find<Array<Vector<std::complex<double>, 3>>>: " + CELLS +
             "/centroid-frame-rotor, found: Array<Vector<double, 3>> at /")),
     (undeclared_variant, geomutil.NotFound, begins("Exception: NotFound: recipe function not found: " + CELLS + "/centroid-frame-rotr at /")),

@@ -110,6 +110,21 @@ def test_a_frames_item_maps_global_positions_to_its_coordinates():
                                [0.0, 1.0, 0.0], atol=1e-15)
 
 
+@pytest.mark.parametrize("angle", [0.0, 0.6, -2.5])
+def test_a_frame_from_its_pose_maps_its_origin_to_zero_and_its_axes_to_the_unit_vectors(angle):
+    centre = np.array([1.5, -0.5, 2.0])
+    registry = geomutil.ReferenceFrameDB()
+    registry.set_item("rotor", geomutil.frame_from_pose(geomutil.rotation_matrix(Z, angle), centre))
+    np.testing.assert_allclose(registry.transform_position_vector(centre, "rotor", GLOBAL), [0, 0, 0], atol=1e-15)
+    axis = [np.cos(angle), np.sin(angle), 0.0]
+    np.testing.assert_allclose(registry.transform_variable(axis, "rotor", GLOBAL), [1, 0, 0], atol=1e-15)
+    tangent = geomutil.tangent_frame_from_pose(
+        geomutil.tangent_rotation_matrix(np.stack([Z, np.zeros(3)], axis=-1), (angle, 1.0)),
+        np.stack([centre, np.zeros(3)], axis=-1))
+    np.testing.assert_array_equal(np.asarray(tangent.quaternion)[:, 0],
+                                  registry.get_item("rotor").quaternion)
+
+
 def test_transform_values_and_operators():
     t = geomutil.Transform(geomutil.rotation_matrix(Z, np.pi / 2), [1.0, 2.0, 3.0])
     np.testing.assert_allclose(t.quaternion, (np.sqrt(0.5), 0.0, 0.0, np.sqrt(0.5)), rtol=1e-15)
@@ -150,3 +165,41 @@ def test_tangent_derivatives_match_a_central_difference():
     np.testing.assert_allclose(mapped[..., 1], central, rtol=0, atol=1e-8)
     single = registry.transform_variable(points[0], GLOBAL, "rotor")
     np.testing.assert_array_equal(single, registry.transform_variable(points, GLOBAL, "rotor")[0])
+
+
+@pytest.mark.parametrize("kind", ["double", "tangent"])
+def test_motions_round_trip_and_revisions_follow_changes(kind):
+    if kind == "double":
+        registry, motion_class, lift = geomutil.ReferenceFrameDB(), geomutil.FrameMotion, np.asarray
+        rotation = geomutil.rotation_matrix(Z, 0.2)
+    else:
+        registry, motion_class = geomutil.TangentReferenceFrameDB(), geomutil.TangentFrameMotion
+        lift = lambda v: np.stack([np.asarray(v, dtype=float), np.zeros(3)], axis=-1)  # noqa: E731
+        rotation = geomutil.tangent_rotation_matrix(lift(Z), (0.2, 1.0))
+    registry.update_or_add_item("rotor", rotation, lift([0.0, 0.0, 0.0]))
+    pose = registry.pose_revision("rotor")
+    assert pose != 0 and not registry.has_motion("rotor") and registry.motion_revision("rotor") == 0
+    at_rest = registry.get_motion("rotor")
+    assert at_rest.translational_velocity is None and at_rest.angular_acceleration is None
+    np.testing.assert_array_equal(at_rest.angular_velocity, lift([0.0, 0.0, 0.0]))
+
+    spin = motion_class(angular_velocity=lift([0.0, 0.0, 2.0]), centre=lift([1.0, 0.0, 0.0]),
+                        translational_velocity=lift([0.0, 0.5, 0.0]))
+    registry.set_motion("rotor", spin)
+    got = registry.get_motion("rotor")
+    np.testing.assert_array_equal(got.angular_velocity, lift([0.0, 0.0, 2.0]))
+    np.testing.assert_array_equal(got.centre, lift([1.0, 0.0, 0.0]))
+    np.testing.assert_array_equal(got.translational_velocity, lift([0.0, 0.5, 0.0]))
+    assert got.angular_acceleration is None
+    motion = registry.motion_revision("rotor")
+    assert registry.has_motion("rotor") and motion != 0
+    # A new transform is a new pose; the motion stays.
+    registry.update_or_add_item("rotor", rotation, lift([0.0, 0.0, 1.0]))
+    assert registry.pose_revision("rotor") > pose and registry.motion_revision("rotor") == motion
+    registry.remove_motion("rotor")
+    assert not registry.has_motion("rotor") and registry.motion_revision("rotor") == 0
+    with pytest.raises(geomutil.UnknownFrame, match=r'^ReferenceFrameDB::setMotion: frame "rotr" is not registered$'):
+        registry.set_motion("rotr", spin)
+    with pytest.raises(geomutil.UnknownFrame, match=r'^ReferenceFrameDB::getMotion: frame "rotr" is not registered$'):
+        registry.get_motion("rotr")
+    assert registry.pose_revision("rotr") == 0

@@ -95,12 +95,13 @@ def test_writing_a_host_array_and_renewing_its_stamp_recomputes_its_variants(rot
     assert data_address(again) == data_address(variant)
 
 
-def test_moving_the_frame_and_renewing_the_recipe_recomputes(rotor_zone):
+def test_moving_the_frame_recomputes_its_variants_in_place(rotor_zone):
     variant = geomutil.computed_array(CELLS, "centroid-frame-rotor", rotor_zone)
     centroids = geomutil.Database().get(CELLS + "/centroid")
-    turn_rotor(1.1)
-    geomutil.Database().touch(CELLS + "/recipe/centroid-frame-rotor")
+    stamp = geomutil.Database().stamp(CELLS + "/centroid-frame-rotor")
+    turn_rotor(1.1)  # the registry renews the recipes of the rotor's variants itself
     geomutil.computed_array(CELLS, "centroid-frame-rotor", rotor_zone)
+    assert geomutil.Database().stamp(CELLS + "/centroid-frame-rotor") > stamp
     expected = geomutil.reference_frame_db().transform_position_vector(centroids, "rotor", "GlobalReferenceFrame")
     np.testing.assert_array_equal(variant, expected)
 

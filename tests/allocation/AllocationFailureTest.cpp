@@ -480,4 +480,27 @@ TEST_F(MeshAllocation, ReferenceReadsAreTheMappedSources) {
         computed<Real>("/rotor-link", "velocity-frame-rotor", 3)));
 }
 
+
+// A recompute of an up-to-date zone's variant after its source changed
+// allocates nothing: the keys are formed in place and the global frame's
+// name is not made into a temporary std::string each time (longer than the
+// short-string buffer, it allocated on every recompute).
+TEST_F(MeshAllocation, RecomputingAVariantAllocatesNothing) {
+    declareRotorVariants();
+    const std::string zone = "/mesh/rotor";
+    for (const std::string source : {"centroid", "velocity"}) {
+        const std::string name = source + "-frame-rotor";
+        computed<Real>(zone, name, 3);
+        Database().touch(zone + "/" + source);
+        failing::failAt(0, true);
+        try {
+            getComputedArray<Real>(zone, name, 3, false);
+        } catch (const std::bad_alloc&) {
+        }
+        const bool allocated = failing::failed();
+        failing::disarm();
+        EXPECT_FALSE(allocated) << name << ": the recompute allocated";
+    }
+}
+
 }  // namespace

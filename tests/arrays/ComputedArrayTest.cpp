@@ -164,6 +164,25 @@ TEST_F(ComputedArrayTest, NewerRecipeOfADependencyRecomputesTheDependent) {
     EXPECT_EQ(cCalls, 2);
 }
 
+// a <- b <- c: a is computed from b, b from the stored c. With b, then c,
+// then a renewed, a is newer than b, but b's own input c is newer than b:
+// the walk must compare c with b's stamp, not with the dependent a's that
+// it started from, or a and b keep values computed from the old c.
+TEST_F(ComputedArrayTest, InputNewerThanAnIntermediateRecomputesTheChainAboveIt) {
+    source("c", 2);
+    int aCalls = 0, bCalls = 0;
+    recipe("b", scaled("c", 2.0, bCalls));
+    recipe("a", scaled("b", 10.0, aCalls));
+    EXPECT_EQ((*read("a", 2))[1][0], 20.0);
+    db.touch("/zone/b");
+    (*db.find<RealArray>("/zone/c", 0, false))[1] = Real(3.0, 0.0, 0.0);
+    db.touch("/zone/c");
+    db.touch("/zone/a");
+    EXPECT_EQ((*read("a", 2))[1][0], 60.0) << "computed from the renewed c";
+    EXPECT_EQ(bCalls, 2);
+    EXPECT_EQ(aCalls, 2);
+}
+
 TEST_F(ComputedArrayTest, RemovedDependencyRecomputesTheDependents) {
     int aCalls = 0, bCalls = 0, cCalls = 0;
     recipe("a", counting(aCalls));

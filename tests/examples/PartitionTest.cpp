@@ -2,13 +2,16 @@
 // cover every zone's rows exactly once, whatever the rank count or the cuts,
 // or a parallel run would lose or double elements; and each element held
 // must keep its global number, the halo row included.
+#include "HostArrays.h"
 #include "RotorStatorMesh.h"
+#include "support/Progress.h"
 
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstdint>
 #include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,5 +83,85 @@ TEST(Split, EveryEntityIsOwnedOnceUnderItsGlobalNumber) {
         }
     }
 }
+
+// What one rank writes to its store, halo included, without MPI: a solver
+// node zone holds exactly the node rows its cell zone's cells reach (a cell
+// of row j has corners in rows j and j + 1, the last row's in row 0), and
+// every element of every zone is the whole annulus's element under its
+// global number, bit for bit. A missing, extra or misplaced halo row shows
+// here rather than only in the parallel runs' digests.
+struct HaloCase {
+    std::string name;
+    int ranks;
+    std::vector<double> cuts;
+};
+
+void PrintTo(const HaloCase& c, std::ostream* os) { *os << c.name; }
+
+class Halo : public testing::TestWithParam<HaloCase> {
+protected:
+    void SetUp() override { demo::Progress::shown = false; }
+    void TearDown() override {
+        Database::clear();
+        demo::Progress::shown = true;
+    }
+};
+
+// The node rows the cells of `cells` reach, of an annulus of n rows.
+std::set<std::uint64_t> nodeRowsReached(Sector cells, int n) {
+    std::set<std::uint64_t> rows;
+    for (int j = cells.begin; j < cells.end; ++j) {
+        rows.insert(std::uint64_t(j));
+        rows.insert(std::uint64_t((j + 1) % n));
+    }
+    return rows;
+}
+
+TEST_P(Halo, EachRankHoldsTheNodesItsCellsReachAndEveryElementUnderItsNumber) {
+    const HaloCase& c = GetParam();
+    const demo::RotorStatorMesh whole(2000);
+    std::size_t halos = 0;
+    for (int r = 0; r < c.ranks; ++r) {
+        const demo::RotorStatorMesh mesh(2000, Partition{r, c.ranks, c.cuts});
+        Database::clear();
+        mesh.build();
+        for (const demo::Zone* cells : mesh.zones(demo::ZoneRole::CellZone)) {
+            const demo::Zone& nodes = mesh.zone(cells->solverNodeZone);
+            std::set<std::uint64_t> held;
+            for (std::uint64_t i = 0; i < nodes.size(); ++i) held.insert(nodes.globalIndex(i) / nodes.geometry.perRow());
+            EXPECT_EQ(held, nodeRowsReached(cells->rows, cells->geometry.block.nTheta))
+                << nodes.path << ", rank " << r;
+            halos += std::size_t(nodes.haloRows);
+        }
+        for (std::size_t z = 0; z < mesh.zones().size(); ++z) {
+            const demo::Zone& zone = mesh.zones()[z];
+            for (const demo::Geometric which : zone.geometricArrays()) {
+                std::vector<demo::Vec3> annulus(whole.zones()[z].geometry.count());
+                whole.zones()[z].geometry.fill(which, 0.0, annulus.data());
+                const std::string path = zone.path + "/" + demo::arrayName(which);
+                const ArrayHandle<demo::RealArray> stored = Database().find<demo::RealArray>(path, 0, false);
+                ASSERT_EQ(stored->count, zone.size()) << path << ", rank " << r;
+                for (std::uint64_t i = 0; i < zone.size(); ++i) {
+                    const demo::Vec3& expected = annulus[zone.globalIndex(i)];
+                    for (int k = 0; k < 3; ++k)
+                        ASSERT_EQ(stored->data[i][k], expected[k])
+                            << path << ", rank " << r << ", element " << i << " (global " << zone.globalIndex(i) << ")";
+                }
+            }
+        }
+    }
+    EXPECT_GT(halos, 0u) << "a split of the annulus has halo rows";
+}
+
+INSTANTIATE_TEST_SUITE_P(Demo, Halo,
+                         testing::Values(HaloCase{"two ranks", 2, {}}, HaloCase{"three ranks", 3, {}},
+                                         HaloCase{"empty middle sector", 3, {10.0, 11.0}},
+                                         HaloCase{"five ranks", 5, {}}),
+                         [](const testing::TestParamInfo<HaloCase>& info) {
+                             std::string name = info.param.name;
+                             for (char& ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return name;
+                         });
 
 }  // namespace

@@ -21,6 +21,20 @@ protected:
         TracerAndProfiler::report(out);
         return out.str();
     }
+    /// The "calls" column (the first) of the report's line for `record`
+    /// ("function (file:line)", the line's end); empty when no line ends so.
+    static std::string callsOf(const std::string& text, const std::string& record) {
+        std::istringstream lines(text);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.size() < record.size() || line.compare(line.size() - record.size(), record.size(), record) != 0)
+                continue;
+            std::istringstream fields(line);
+            std::string calls;
+            fields >> calls;
+            return calls;
+        }
+        return {};
+    }
 };
 
 TEST_F(Tracer, OffByDefaultRecordsNothing) {
@@ -42,9 +56,9 @@ TEST_F(Tracer, CountsCallsPerFunctionAndSortsByTotalTime) {
     TracerAndProfiler::enable(false);
     traced(10);  // not recorded
     const std::string text = report();
-    EXPECT_NE(text.find("         3"), std::string::npos) << text;
-    EXPECT_NE(text.find("traced (tests/kernel/TracerAndProfilerTest:10)"), std::string::npos) << text;
-    EXPECT_NE(text.find("traced (tests/kernel/TracerAndProfilerTest:20)"), std::string::npos) << text;
+    EXPECT_EQ(callsOf(text, "  traced (tests/kernel/TracerAndProfilerTest:10)"), "3") << text;
+    EXPECT_EQ(callsOf(text, "  traced (tests/kernel/TracerAndProfilerTest:20)"), "1") << text;
+    EXPECT_EQ(callsOf(text, "  slow (file:1)"), "1") << text;
     EXPECT_LT(text.find("slow (file:1)"), text.find("traced ("));  // largest total first
     TracerAndProfiler::reset();
     EXPECT_EQ(report().find("traced"), std::string::npos);

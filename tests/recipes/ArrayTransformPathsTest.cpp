@@ -18,6 +18,9 @@
 #include <fstream>
 #include <limits>
 #include <random>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace recipes_test {
 namespace {
@@ -213,6 +216,24 @@ TEST_P(ArrayTransformPaths, MatchJustAboveTheStreamingSizeInPlaceAndNot) {
     }
 }
 
+// The last output that fits in streamingOutputBytes() stays in the cache
+// and one element more is streamed, for real (24-byte) and complex (48-byte)
+// elements: a threshold read in doubles or in elements instead of bytes is
+// off by a factor of 8 or more on one side.
+TEST(ArrayTransformStreaming, StartsWithTheFirstOutputLargerThanTheStreamingSize) {
+    const std::uint64_t bytes = geomutil::internal::streamingOutputBytes();
+    ASSERT_GT(bytes, 0u);
+    for (const KindCase& k : kinds) {
+        const std::uint64_t elementBytes = k.width * sizeof(double);
+        const std::uint64_t fits = bytes / elementBytes;
+        ASSERT_LE(fits * elementBytes, bytes);
+        ASSERT_GT((fits + 1) * elementBytes, bytes);
+        EXPECT_FALSE(geomutil::internal::streamsOutput(fits, k.width)) << k.name << ", " << fits << " elements";
+        EXPECT_TRUE(geomutil::internal::streamsOutput(fits + 1, k.width)) << k.name << ", " << fits + 1 << " elements";
+        EXPECT_FALSE(geomutil::internal::streamsOutput(0, k.width)) << k.name;
+    }
+}
+
 std::string pathName(const ::testing::TestParamInfo<std::size_t>& info) {
     return arrayTransformPaths()[info.param].name;
 }
@@ -229,6 +250,73 @@ TEST(ArrayTransformPathChoice, IsTheMostPreferredPathThatRunsHere) {
         if (p.runsHere()) expected = &p;
     EXPECT_EQ(&geomutil::internal::chosenArrayTransformPath(), expected);
     std::cout << "chosen path: " << expected->name << "\n";
+}
+
+// The processor's features read another way than the library reads them:
+// the flags Linux lists in /proc/cpuinfo (which leave out what the operating
+// system does not save, as the wide registers' state), or else the
+// compiler's own runtime check. A path compiled in but missing from this
+// table fails: a new path needs its features listed here.
+struct PathFeatures {
+    const char* path;
+    std::vector<std::string> cpuinfoFlags;  // every flag the path's flags let the compiler use
+    bool (*compilerSays)();                 // the same as far as __builtin_cpu_supports can tell
+};
+
+#if defined(__x86_64__) || defined(__i386__)
+bool compilerSaysSse4() {
+    return __builtin_cpu_supports("sse4.1") && __builtin_cpu_supports("sse4.2") && __builtin_cpu_supports("popcnt") &&
+           __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("aes");
+}
+bool compilerSaysAvx2() {
+    return compilerSaysSse4() && __builtin_cpu_supports("avx") && __builtin_cpu_supports("avx2") &&
+           __builtin_cpu_supports("fma") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+}
+#else
+bool compilerSaysSse4() { return false; }
+bool compilerSaysAvx2() { return false; }
+#endif
+
+const PathFeatures pathFeatures[] = {
+    {"scalar", {}, [] { return true; }},
+    {"sse4", {"sse4_1", "sse4_2", "popcnt", "pclmulqdq", "aes"}, &compilerSaysSse4},
+    // -march=haswell: abm is how Linux lists LZCNT.
+    {"avx2",
+     {"sse4_1", "sse4_2", "popcnt", "pclmulqdq", "aes", "avx", "avx2", "fma", "f16c", "bmi1", "bmi2", "abm", "movbe"},
+     &compilerSaysAvx2},
+};
+
+// The flags of the first processor in /proc/cpuinfo; empty where there is none.
+std::vector<std::string> cpuinfoFlags() {
+    std::ifstream cpuinfo("/proc/cpuinfo");
+    for (std::string line; std::getline(cpuinfo, line);) {
+        if (line.rfind("flags", 0) != 0) continue;
+        std::istringstream fields(line.substr(line.find(':') + 1));
+        std::vector<std::string> flags;
+        for (std::string flag; fields >> flag;) flags.push_back(flag);
+        return flags;
+    }
+    return {};
+}
+
+TEST(ArrayTransformPathChoice, IsTheMostPreferredPathTheProcessorsFeaturesAllow) {
+    const std::vector<std::string> flags = cpuinfoFlags();
+    const char* expected = nullptr;
+    for (const ArrayTransformPath& p : arrayTransformPaths()) {
+        const auto features = std::find_if(std::begin(pathFeatures), std::end(pathFeatures),
+                                           [&](const PathFeatures& f) { return std::strcmp(f.path, p.name) == 0; });
+        ASSERT_NE(features, std::end(pathFeatures)) << "no features listed for the compiled path " << p.name;
+        const bool allowed =
+            flags.empty() ? features->compilerSays()
+                          : std::all_of(features->cpuinfoFlags.begin(), features->cpuinfoFlags.end(),
+                                        [&](const std::string& f) {
+                                            return std::find(flags.begin(), flags.end(), f) != flags.end();
+                                        });
+        if (allowed) expected = p.name;
+    }
+    ASSERT_NE(expected, nullptr);
+    EXPECT_STREQ(geomutil::internal::chosenArrayTransformPath().name, expected)
+        << (flags.empty() ? "features from __builtin_cpu_supports" : "features from /proc/cpuinfo");
 }
 
 // The size the kernel derives from the same processor (Linux publishes it

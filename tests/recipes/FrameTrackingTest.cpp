@@ -132,6 +132,12 @@ protected:
 enum class Operation { setItem, updateOrAddItem, removeItem, addDefaultItem };
 enum class Kind { real, tangent };
 
+void PrintTo(Operation op, std::ostream* os) {
+    static const char* const names[] = {"setItem", "updateOrAddItem", "removeItem", "addDefaultItem"};
+    *os << names[static_cast<int>(op)];
+}
+void PrintTo(Kind kind, std::ostream* os) { *os << (kind == Kind::real ? "double" : "tangent"); }
+
 template <class T>
 void apply(Operation op, geomutil::ReferenceFrameDB<T>& db) {
     const SquareTensor<T, 3> turn(T(0.0), T(0.0), T(1.0), T(0.0), T(1.0), T(0.0), T(-1.0), T(0.0), T(0.0));

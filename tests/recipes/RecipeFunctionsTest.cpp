@@ -322,8 +322,7 @@ TEST_F(RecipeErrors, LeaveTheTargetAndTheStoreUntouched) {
         {"size disagreeing with the variant", "centroid-frame-rotor",
          [] { Database().get<std::uint64_t>("/mesh/rotor-interface/size") = 1; },
          throwsWithPrefix<Database::LengthError>(
-             "centroid-frame-rotor",
-             "Exception:  LengthError: find: /mesh/rotor-interface/centroid-frame-rotor Expected: 1 Found: 2")},
+             "centroid-frame-rotor", "Exception:  LengthError: find: centroid-frame-rotor Expected: 1 Found: 2")},
     };
     for (const ErrorCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -401,6 +400,122 @@ INSTANTIATE_TEST_SUITE_P(
                          "/mesh/rotor-wall maps from or to it, and it was removed from getReferenceFrameDB<double>(); "
                          "call Initialize() on the registry to restore it"}),
     [](const ::testing::TestParamInfo<MissingFrameCase>& info) { return std::string(info.param.what); });
+
+// The stack trace that ends a database error's text: empty, or its header
+// line first.
+::testing::AssertionResult isStackTrace(const std::string& rest) {
+    if (rest.empty() || rest.rfind("\nStack trace:", 0) == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "not a stack trace: \"" << rest << "\"";
+}
+
+// A position variant first read with another count than the zone's "size".
+// Regression: the text named the variant by its full path; it names it as
+// the recipe looks it up in the zone, and the kind carries the zone.
+TEST_F(RecipeErrors, PositionVariantOfAnotherCountKeepsTheLookupsTextAndNamesZoneAndCounts) {
+    const std::string zone = "/mesh/rotor-interface";  // "size" 2
+    setFaceZoneTransformationRecipes<double>(zone, {{"rotor", {}}}, {});
+    try {
+        computed<Real>(zone, "centroid-frame-rotor", 3);
+        ADD_FAILURE() << "no exception";
+    } catch (const Database::LengthError& caught) {
+        const std::string text = "Exception:  LengthError: find: centroid-frame-rotor Expected: 2 Found: 3";
+        const std::string what = caught.what();
+        EXPECT_EQ(what.substr(0, text.size()), text);
+        EXPECT_TRUE(isStackTrace(what.substr(std::min(text.size(), what.size()))));
+        const auto* e = dynamic_cast<const geomutil::VariantLengthError*>(&caught);
+        ASSERT_NE(e, nullptr) << "not a geomutil::VariantLengthError";
+        EXPECT_EQ(e->zone(), zone);
+        EXPECT_EQ(e->variant(), "centroid-frame-rotor");
+        EXPECT_EQ(e->expected(), 2u);
+        EXPECT_EQ(e->found(), 3u);
+        EXPECT_EQ(e->advice(),
+                  "the variant centroid-frame-rotor of zone /mesh/rotor-interface has 3 elements, but its recipe "
+                  "computes one per entity of the zone, whose \"size\" is 2: remove "
+                  "/mesh/rotor-interface/centroid-frame-rotor so that the next read creates it again, and read it "
+                  "with the zone's \"size\" as the element count");
+    }
+    // The failed first read left nothing behind: the right count computes it.
+    EXPECT_TRUE(sameBits(mappedPositions(toFrame("rotor", true), stored<Real>(zone + "/centroid")),
+                         computed<Real>(zone, "centroid-frame-rotor", 2)));
+}
+
+// A variant read with the other element type (real for complex or the
+// reverse). The first read creates the array with the type it asked for and
+// the recipe then meets it: the text keeps the recipe's lookup and goes on
+// to say what the read did and the fix. A second read, of a variant already
+// computed, fails in the host's own lookup, whose text reads the host's way.
+struct TypeMismatchCase {
+    const char* variant;
+    bool complexVariant;
+    const char* readAs;      // element type of the wrong read
+    const char* computedAs;  // element type of the recipe
+};
+
+void PrintTo(const TypeMismatchCase& c, std::ostream* os) { *os << c.variant << " read as " << c.readAs; }
+
+class TypeMismatch : public RecipeFunctions, public ::testing::WithParamInterface<TypeMismatchCase> {
+protected:
+    static void readAs(bool complex, const std::string& zone, const std::string& name) {
+        if (complex)
+            computed<Complex>(zone, name, 1);
+        else
+            computed<Real>(zone, name, 1);
+    }
+};
+
+TEST_P(TypeMismatch, FirstReadSaysWhatTheReadDidAndSecondReadKeepsTheHostsLookup) {
+    const TypeMismatchCase& c = GetParam();
+    const std::string zone = "/mesh/rotor-wall";
+    const std::string path = zone + "/" + c.variant;
+    const std::string computedArray = std::string("Array<") + c.computedAs + ">";
+    const std::string readArray = std::string("Array<") + c.readAs + ">";
+    setFaceZoneTransformationRecipes<double>(zone, {{"rotor", {"velocity", "harmonic"}}}, {});
+
+    try {
+        readAs(!c.complexVariant, zone, c.variant);
+        ADD_FAILURE() << "first read: no exception";
+    } catch (const Database::WrongType& caught) {
+        const std::string advice = std::string("the read of ") + c.variant + " asked for " + c.readAs +
+                                   " elements and so created the array with them, but its recipe computes " +
+                                   c.computedAs + " elements, as the \"DataType\" of /Variables" + path +
+                                   " says; read it with getComputedArray<" + c.computedAs + ">";
+        const std::string text = "Exception: WrongType: find<" + computedArray + ">: " + c.variant +
+                                 ", found: " + readArray + " at " + zone + "/: " + advice;
+        const std::string what = caught.what();
+        EXPECT_EQ(what.substr(0, text.size()), text);
+        EXPECT_TRUE(isStackTrace(what.substr(std::min(text.size(), what.size()))));
+        const auto* e = dynamic_cast<const geomutil::VariantTypeMismatch*>(&caught);
+        ASSERT_NE(e, nullptr) << "not a geomutil::VariantTypeMismatch";
+        EXPECT_EQ(e->zone(), zone);
+        EXPECT_EQ(e->variant(), c.variant);
+        EXPECT_EQ(e->readAs(), c.readAs);
+        EXPECT_EQ(e->computedAs(), c.computedAs);
+        EXPECT_EQ(e->advice(), advice);
+    }
+    EXPECT_FALSE(Database().exists(path)) << "the failed first read left its array behind";
+
+    readAs(c.complexVariant, zone, c.variant);  // the right type computes it
+    try {
+        readAs(!c.complexVariant, zone, c.variant);
+        ADD_FAILURE() << "second read: no exception";
+    } catch (const Database::WrongType& e) {
+        const std::string text =
+            "Exception: WrongType: find<" + readArray + ">: " + path + ", found: " + computedArray + " at /";
+        EXPECT_EQ(std::string(e.what()).substr(0, text.size()), text);
+        EXPECT_EQ(dynamic_cast<const geomutil::VariantTypeMismatch*>(&e), nullptr);
+    }
+    EXPECT_TRUE(Database().exists(path)) << "the second read must leave the computed variant alone";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TypeMismatch,
+    ::testing::Values(TypeMismatchCase{"velocity-frame-rotor", false, "Vector<std::complex<double>, 3>",
+                                       "Vector<double, 3>"},
+                      TypeMismatchCase{"harmonic-frame-rotor", true, "Vector<double, 3>",
+                                       "Vector<std::complex<double>, 3>"}),
+    [](const ::testing::TestParamInfo<TypeMismatchCase>& info) {
+        return std::string(info.param.complexVariant ? "ComplexReadAsReal" : "RealReadAsComplex");
+    });
 
 }  // namespace
 }  // namespace recipes_test

@@ -1,6 +1,7 @@
 // The version header is generated from the project version, and the library
 // reports the same version it was built as; a host compares the two to find a
-// header/library mismatch.
+// header/library mismatch. Both are also checked against the numbers written
+// in the project's CMakeLists.txt (GEOMUTIL_WRITTEN_*).
 #include <GeomUtil/Version.h>
 
 #include <gtest/gtest.h>
@@ -22,4 +23,19 @@ TEST(Version, EncodedNumberOrdersReleases) {
 TEST(Version, LibraryAgreesWithHeader) {
     EXPECT_EQ(geomutil::libraryVersion(), GEOMUTIL_VERSION);
     EXPECT_STREQ(geomutil::libraryVersionString(), GEOMUTIL_VERSION_STRING);
+}
+
+// major * 10000 + minor * 100 + patch, read back digit pair by digit pair.
+TEST(Version, HeaderAndLibraryCarryTheNumbersTheProjectWrites) {
+    constexpr int major = GEOMUTIL_WRITTEN_MAJOR, minor = GEOMUTIL_WRITTEN_MINOR, patch = GEOMUTIL_WRITTEN_PATCH;
+    const std::string written = std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(patch);
+    EXPECT_EQ(GEOMUTIL_VERSION_MAJOR, major);
+    EXPECT_EQ(GEOMUTIL_VERSION_MINOR, minor);
+    EXPECT_EQ(GEOMUTIL_VERSION_PATCH, patch);
+    EXPECT_EQ(GEOMUTIL_VERSION_STRING, written);
+    EXPECT_EQ(geomutil::libraryVersionString(), written);
+    const int library = geomutil::libraryVersion();
+    EXPECT_EQ(library / 10000, major) << library;
+    EXPECT_EQ(library / 100 % 100, minor) << library;
+    EXPECT_EQ(library % 100, patch) << library;
 }

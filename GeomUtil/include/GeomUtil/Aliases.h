@@ -1,10 +1,11 @@
-// The interface's global names, offered under geomutil:: as well.
-//
-// The exported symbols keep these names in the global namespace, so the
-// global ones stay. A host that has its own Vector, Array or Database in scope
-// can write geomutil::Vector<double, 3>, geomutil::Database and so on instead.
-// These are using-declarations, not new types: geomutil::Vector<double, 3> is
-// ::Vector<double, 3>, and either spelling passes to every function.
+/// @file
+/// The interface's global names, offered under geomutil:: as well.
+///
+/// The exported symbols keep these names in the global namespace, so the
+/// global ones stay. A host that has its own Vector, Array or Database in scope
+/// can write geomutil::Vector<double, 3>, geomutil::Database and so on instead.
+/// These are using-declarations, not new types: `geomutil::Vector<double, 3>` is
+/// `::Vector<double, 3>`, and either spelling passes to every function.
 #pragma once
 
 #include <GeomUtil/Quaternion.h>

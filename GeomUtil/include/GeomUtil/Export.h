@@ -1,9 +1,15 @@
-// Export macro of the GeomUtil shared library.
-//
-// The library is built with hidden visibility; only declarations marked
-// GEOMUTIL_API are exported. On Windows the same macro switches between
-// dllexport (building the DLL) and dllimport (using it).
+/// @file
+/// Export macro of the GeomUtil shared library.
+///
+/// The library is built with hidden visibility; only declarations marked
+/// GEOMUTIL_API are exported. On Windows the same macro switches between
+/// dllexport (building the DLL) and dllimport (using it).
 #pragma once
+
+/// @def GEOMUTIL_API
+/// Marks a declaration of the GeomUtil library's exported interface:
+/// default visibility on ELF, dllexport or dllimport on Windows, nothing in a
+/// static build (GEOMUTIL_STATIC).
 
 #if defined(GEOMUTIL_STATIC)
 // A static library exports nothing; the build defines this for its users too.

@@ -1,12 +1,14 @@
-// Umbrella header of the GeomUtil library: frame mathematics, the reference
-// frame registry and the host helpers that build frames, the version, and the
-// interface's global names under geomutil:: (<GeomUtil/Aliases.h>).
+/// @file
+/// Umbrella header of the GeomUtil library: frame mathematics, the reference
+/// frame registry and the host helpers that build frames, the version, and the
+/// interface's global names under geomutil:: (<GeomUtil/Aliases.h>).
 #pragma once
 
 #include <GeomUtil/Aliases.h>
 #include <GeomUtil/Export.h>
 #include <GeomUtil/FrameErrors.h>
 #include <GeomUtil/FrameMotion.h>
+#include <GeomUtil/FramePose.h>
 #include <GeomUtil/Quaternion.h>
 #include <GeomUtil/ReferenceFrameDB.h>
 #include <GeomUtil/Rotation.h>
@@ -16,3 +18,11 @@
 #include <GeomUtil/TransformationRecipes.h>
 #include <GeomUtil/Vector.h>
 #include <GeomUtil/Version.h>
+
+/// @namespace geomutil
+/// The GeomUtil library: rigid transforms (Transform), the registry of named
+/// reference frames (ReferenceFrameDB, getReferenceFrameDB), rotation
+/// matrices, the recipes' error FrameNotRegistered and the library's version.
+/// It also offers the interface's global names (Vector, Database,
+/// getComputedArray, the recipe setters and the rest) under `geomutil::`
+/// (Aliases.h).

@@ -1,12 +1,13 @@
-// Quaternion<T>: (w, x, y, z) with the Hamilton product, conjugate and the
-// rotation of a 3-vector.
-//
-// w is the scalar part, (x, y, z) the vector part; this is also the order of
-// construction and of the text form. Every component of the product is summed
-// strictly left to right in one fixed order so that results reproduce bit for
-// bit; code that rotates arrays must call rotateVector (or the product) rather
-// than restate the formula, so every path rounds the same way. The library's
-// own instantiations are compiled without floating-point contraction.
+/// @file
+/// Quaternion<T>: (w, x, y, z) with the Hamilton product, conjugate and the
+/// rotation of a 3-vector.
+///
+/// w is the scalar part, (x, y, z) the vector part; this is also the order of
+/// construction and of the text form. Every component of the product is summed
+/// strictly left to right in one fixed order so that results reproduce bit for
+/// bit; code that rotates arrays must call rotateVector (or the product) rather
+/// than restate the formula, so every path rounds the same way. The library's
+/// own instantiations are compiled without floating-point contraction.
 #pragma once
 
 #include <GeomUtil/Vector.h>

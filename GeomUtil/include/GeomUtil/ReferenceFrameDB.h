@@ -1,39 +1,43 @@
-// geomutil::ReferenceFrameDB<T>: the registry of named reference frames.
-//
-// Each frame name maps to the Transform<T> describing the frame; a separate
-// table maps alias names to source names. Both tables are ordered by byte-wise
-// comparison of the names, which are compared exactly (case-sensitive, any
-// bytes, the empty name included). A fresh registry holds the identity frame
-// "GlobalReferenceFrame", which is otherwise an ordinary item.
-//
-// getItem follows aliases (an alias wins over an item of the same name); the
-// frame-to-frame operations look names up in the item table only. Unknown
-// names throw std::out_of_range("invalid map<K, T> key").
-//
-// Tracking. Every change of a frame's transform (setItem, updateOrAddItem,
-// addDefaultItem, removeItem of an item, Initialize for
-// "GlobalReferenceFrame", and assignment of a whole registry) gives that
-// frame a new pose revision; every change of its motion (setMotion,
-// removeMotion, removeItem of a moving frame) a new motion revision. A change
-// of a process-wide registry (getReferenceFrameDB<T>()) also marks the
-// computed arrays that were mapped with the frame as out of date, so that
-// their next read computes them again (TransformationRecipes.h): their
-// recipe items' stamps are renewed, which makes this a change of the store
-// as well. Alias operations change no frame and are not tracked.
-//
-// Layout. An object holds the two tables and nothing else; the motions and
-// revisions of its frames are kept by the library beside it, and copies,
-// moves and assignments carry them with the frames.
-//
-// Thread safety: const operations (getItem, keys, transformPositionVector,
-// transformVariable, getMotion, hasMotion and the revisions) and
-// getVectorTransform, which only reads, may run on
-// any number of threads at once, as may getReferenceFrameDB<T>() itself.
-// Operations that change a registry (setItem, updateOrAddItem, setAlias,
-// removeItem, setMotion and the rest) must not run concurrently with any
-// other operation on it, nor, for a process-wide registry, with any use of
-// the store. Recipes read the registry while arrays are evaluated,
-// which happens on one thread at a time (Kernel/Containers/ComputedArray.h).
+/// @file
+/// geomutil::ReferenceFrameDB<T>: the registry of named reference frames.
+///
+/// Each frame name maps to the Transform<T> describing the frame; a separate
+/// table maps alias names to source names. Both tables are ordered by byte-wise
+/// comparison of the names, which are compared exactly (case-sensitive, any
+/// bytes, the empty name included). A fresh registry holds the identity frame
+/// "GlobalReferenceFrame", which is otherwise an ordinary item.
+///
+/// getItem follows aliases (an alias wins over an item of the same name); the
+/// frame-to-frame operations look names up in the item table only. Unknown
+/// names throw std::out_of_range("invalid map<K, T> key").
+///
+/// Tracking. Every change of a frame's transform (setItem, updateOrAddItem,
+/// addDefaultItem, Initialize for "GlobalReferenceFrame") gives it a new pose
+/// revision, setMotion a new motion revision; removeMotion sets the motion
+/// revision to 0, and removeItem of an item drops the frame with both. A
+/// change of a process-wide registry (getReferenceFrameDB<T>()) also marks the
+/// computed arrays that were mapped with the frame as out of date, so that
+/// their next read computes them again (TransformationRecipes.h): their
+/// recipe items' stamps are renewed, which makes it a change of the store as
+/// well. Assigning a whole registry to a process-wide one counts as a change
+/// of every frame of the old and the new tables (the frames keep the
+/// revisions they come with). A change of the motion marks only what was
+/// computed from the motion. Alias operations change no frame and are not
+/// tracked: the recipes never follow aliases.
+///
+/// Layout. An object holds the two tables and nothing else; the motions and
+/// revisions of its frames are kept by the library beside it, and copies,
+/// moves and assignments carry them with the frames.
+///
+/// Thread safety: const operations (getItem, keys, transformPositionVector,
+/// transformVariable, getMotion, hasMotion and the revisions) and
+/// getVectorTransform, which only reads, may run on any number of threads at
+/// once, as may getReferenceFrameDB<T>() itself. Operations that change a
+/// registry (setItem, updateOrAddItem, setAlias, removeItem, setMotion and the
+/// rest) must not run concurrently with any other operation on it, nor, for a
+/// process-wide registry, with any use of the store. Recipes read the registry
+/// while arrays are evaluated, which happens on one thread at a time
+/// (Kernel/Containers/ComputedArray.h).
 #pragma once
 
 #include <GeomUtil/Export.h>
@@ -107,17 +111,48 @@ public:
     /// "  source: " source) on standard output, each line flushed.
     GEOMUTIL_API void printInfo() const;
 
-    /// The transform from frame a to frame b (items only, no aliases): its
-    /// quaternion is conjugate(qB) * qA and its origin oA - oB. With position
-    /// false the offset is a's own; with position true it becomes
-    /// rotateVector(conjugate(qB), oA - oB), so transformPositionVector of the
-    /// result carries positions from a to b with translation.
+    // The three operations below combine the items stored under a and b
+    // (item names only, aliases are not followed), with qA, oA and qB, oB
+    // their quaternions and origins, MA and MB their rotation matrices.
+    // Convention: a frame's item maps global coordinates to the frame's
+    // (p_F = M p + origin, v_F = M v; frameFromPose builds it from the
+    // frame's pose). The combination is a's map followed by the inverse of
+    // b's, so with one of the two names "GlobalReferenceFrame":
+    //   (F, "GlobalReferenceFrame")  global coordinates -> F's coordinates,
+    //                                what the recipes store as "-frame-F";
+    //   ("GlobalReferenceFrame", F)  F's coordinates -> global coordinates,
+    //                                what the recipes that compute a global
+    //                                array back from its variant use.
+    // Between two frames neither of which is the global one, the result is
+    // not a change of coordinates from one to the other (the maps do not
+    // commute); go through the global frame instead, e.g. for a point given
+    // in F's coordinates, transformPositionVector(transformPositionVector(
+    // p, "GlobalReferenceFrame", F), G, "GlobalReferenceFrame") gives it in
+    // G's coordinates.
+
+    /// The combined transform: quaternion conjugate(qB) * qA (MB^T MA) and
+    /// origin oA - oB. With position true its offset is
+    /// rotateVector(conjugate(qB), oA - oB), so its transformPositionVector
+    /// is w = MB^T (MA v + oA - oB); the recipes ask for
+    /// (frame, "GlobalReferenceFrame", true) for position variants. With
+    /// position false the offset is a's own item's, and only the rotation is
+    /// meant to be used (transformVariable): the recipes ask for
+    /// (frame, "GlobalReferenceFrame", false) for vector variants and
+    /// ("GlobalReferenceFrame", frame, false) to compute back from them.
     GEOMUTIL_API Transform<T> getVectorTransform(const std::string& a, const std::string& b, bool position);
-    /// v mapped as a position from frame a to frame b; v itself if a == b
-    /// (then no name is looked up).
+    /// The position w = MB^T (MA v + oA - oB), rotation first and offset
+    /// second, that is getVectorTransform(a, b, true) applied to v: with
+    /// b "GlobalReferenceFrame" the a-coordinates of the global point v (the
+    /// value a "centroid-frame-" + a variant holds for a centroid v), with a
+    /// "GlobalReferenceFrame" the global point whose b-coordinates are v.
+    /// v itself if a == b (then no name is looked up).
     GEOMUTIL_API Vector<T, 3> transformPositionVector(const Vector<T, 3>& v, const std::string& a,
                                                       const std::string& b) const;
-    /// v rotated from frame a to frame b; v itself if a == b (no lookup).
+    /// The direction MB^T MA v, rotated once by conjugate(qB) * qA; origins
+    /// and offsets take no part. With b "GlobalReferenceFrame" the
+    /// a-components of the global direction v (what a vector variant holds),
+    /// with a "GlobalReferenceFrame" the global components of the direction
+    /// whose b-components are v. v itself if a == b (no lookup).
     GEOMUTIL_API Vector<T, 3> transformVariable(const Vector<T, 3>& v, const std::string& a,
                                                 const std::string& b) const;
 
@@ -167,7 +202,9 @@ GEOMUTIL_API ReferenceFrameDB<T>* getReferenceFrameDB();
 
 extern template class ReferenceFrameDB<double>;
 extern template class ReferenceFrameDB<Tangent<double, 2>>;
+/// The registry of doubles, compiled in the library.
 extern template ReferenceFrameDB<double>* getReferenceFrameDB<double>();
+/// The registry of the tangent kind, compiled in the library.
 extern template ReferenceFrameDB<Tangent<double, 2>>* getReferenceFrameDB<Tangent<double, 2>>();
 
 }  // namespace geomutil

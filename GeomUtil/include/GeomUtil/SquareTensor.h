@@ -1,7 +1,8 @@
-// SquareTensor<T,N>: an N-by-N matrix of T stored row by row.
-//
-// Element (i, j), row i and column j, sits at storage position N*i + j; for
-// N = 3 the nine elements m0..m8 are (0,0), (0,1), (0,2), (1,0), ... (2,2).
+/// @file
+/// SquareTensor<T,N>: an N-by-N matrix of T stored row by row.
+///
+/// Element (i, j), row i and column j, sits at storage position N*i + j; for
+/// N = 3 the nine elements m0..m8 are (0,0), (0,1), (0,2), (1,0), ... (2,2).
 #pragma once
 
 #include <cstddef>

@@ -1,13 +1,14 @@
-// Tangent<double,2>: a forward-mode derivative scalar.
-//
-// A value together with its derivative with respect to one tracked parameter.
-// Every operation applies the chain rule in full; a plain double operand c
-// takes part as the tangent (c, 0), so c's zero derivative is multiplied out
-// rather than skipped (an infinite value can therefore make a derivative NaN).
-//
-// Comparison looks at values only. Default construction leaves both fields
-// uninitialised, like a double; value-initialisation (Tangent<double,2>{})
-// gives (0, 0).
+/// @file
+/// Tangent<double,2>: a forward-mode derivative scalar.
+///
+/// A value together with its derivative with respect to one tracked parameter.
+/// Every operation applies the chain rule in full; a plain double operand c
+/// takes part as the tangent (c, 0), so c's zero derivative is multiplied out
+/// rather than skipped (an infinite value can therefore make a derivative NaN).
+///
+/// Comparison looks at values only. Default construction leaves both fields
+/// uninitialised, like a double; value-initialisation (Tangent<double,2>{})
+/// gives (0, 0).
 #pragma once
 
 #include <GeomUtil/Export.h>
@@ -15,9 +16,11 @@
 #include <cmath>
 #include <ostream>
 
-// On ELF a template instance is only as visible as its arguments, so the type
-// itself must be visible for Transform<Tangent<double,2>> to be exported.
-// Windows exports per declaration and needs nothing here.
+/// @def GEOMUTIL_VISIBLE_TYPE
+/// Default visibility for the type Tangent itself on ELF, where a template
+/// instance is only as visible as its arguments: Transform<Tangent<double,2>>
+/// could not be exported otherwise. Empty on Windows, which exports per
+/// declaration.
 #if defined(_WIN32) || defined(__CYGWIN__)
 #  define GEOMUTIL_VISIBLE_TYPE
 #else

@@ -1,12 +1,13 @@
-// geomutil::Transform<T>: a rigid transform held as a rotation quaternion, the
-// frame's origin and a translation offset.
-//
-// Positions map by rotation plus offset, vector-valued variables by rotation
-// alone; the origin only takes part in composition, inversion, origin() and
-// Print. The class is declared here and compiled once, inside the library,
-// for T = double and T = Tangent<double,2> (the only two kinds): the members
-// are not defined in this header, so the fixed summation orders always run in
-// the library's own code and give the same bits whatever flags a host uses.
+/// @file
+/// geomutil::Transform<T>: a rigid transform held as a rotation quaternion, the
+/// frame's origin and a translation offset.
+///
+/// Positions map by rotation plus offset, vector-valued variables by rotation
+/// alone; the origin only takes part in composition, inversion, origin() and
+/// Print. The class is declared here and compiled once, inside the library,
+/// for T = double and T = Tangent<double,2> (the only two kinds): the members
+/// are not defined in this header, so the fixed summation orders always run in
+/// the library's own code and give the same bits whatever flags a host uses.
 #pragma once
 
 #include <GeomUtil/Export.h>

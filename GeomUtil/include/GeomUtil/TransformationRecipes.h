@@ -1,39 +1,40 @@
-// Transformation recipes: declaring frame variants of a mesh's arrays.
-//
-// The setters below only declare. For each frame they are given they store,
-// in a zone's "recipe" directory, the function that computes an array such as
-// "centroid-frame-rotor" from its global-frame source, and they write the
-// array's entry in the variable catalogue under "/Variables". Nothing is
-// computed until the host reads the array with getComputedArray
-// (<Kernel/Containers/ComputedArray.h>); the stored function then maps every
-// element of the source through the frame registry's transform
-// (geomutil::getReferenceFrameDB<double>()).
-//
-// Names used throughout:
-// - the frame variant of an array S for the frame F is the array of the same
-//   zone named S + "-frame-" + F;
-// - the catalogue entry of the array V of the zone Z is the directory
-//   "/Variables" + Z + "/" + V (Z is an absolute path, so no separator is
-//   inserted after "/Variables");
-// - a variable is complex exactly when its "DataType" item holds "Complex";
-//   its elements are then Vector<std::complex<double>,3>, else
-//   Vector<double,3>.
-//
-// A computed variant is recomputed when its source changes (a newer stamp,
-// Database::touch), when its recipe item is renewed, and when its frame
-// moves: a change of that frame (or of "GlobalReferenceFrame") in either
-// process-wide registry, by setItem, updateOrAddItem, addDefaultItem or
-// removeItem, renews the recipe items of the variants computed with it, so
-// their next read computes them again; nothing needs renewing by hand (a
-// host that still renews them gets the same arrays). Alias changes and a
-// frame's motion change no variant and are not tracked
-// (ReferenceFrameDB.h).
-//
-// Frame names are not looked up while declaring: a frame that is not
-// registered (or an alias instead of a frame's own name) shows when the array
-// is read. Errors are the database's exceptions (<Kernel/Containers/
-// DatabaseErrors.h>); nothing is rolled back, so writes made before an error
-// stay. Only the double instances exist.
+/// @file
+/// Transformation recipes: declaring frame variants of a mesh's arrays.
+///
+/// The setters below only declare. For each frame they are given they store,
+/// in a zone's "recipe" directory, the function that computes an array such as
+/// "centroid-frame-rotor" from its global-frame source, and they write the
+/// array's entry in the variable catalogue under "/Variables". Nothing is
+/// computed until the host reads the array with getComputedArray
+/// (<Kernel/Containers/ComputedArray.h>); the stored function then maps every
+/// element of the source through the frame registry's transform
+/// (geomutil::getReferenceFrameDB<double>()).
+///
+/// Names used throughout:
+/// - the frame variant of an array S for the frame F is the array of the same
+///   zone named S + "-frame-" + F;
+/// - the catalogue entry of the array V of the zone Z is the directory
+///   "/Variables" + Z + "/" + V (Z is an absolute path, so no separator is
+///   inserted after "/Variables");
+/// - a variable is complex exactly when its "DataType" item holds "Complex";
+///   its elements are then Vector<std::complex<double>,3>, else
+///   Vector<double,3>.
+///
+/// A computed variant is recomputed when its source changes (a newer stamp,
+/// Database::touch), when its recipe item is renewed, and when its frame
+/// moves: a change of that frame (or of "GlobalReferenceFrame") in either
+/// process-wide registry, by setItem, updateOrAddItem, addDefaultItem or
+/// removeItem, renews the recipe items of the variants computed with it, so
+/// their next read computes them again; nothing needs renewing by hand (a
+/// host that still renews them gets the same arrays). Alias changes and a
+/// frame's motion change no variant and are not tracked
+/// (ReferenceFrameDB.h).
+///
+/// Frame names are not looked up while declaring: a frame that is not
+/// registered (or an alias instead of a frame's own name) shows when the array
+/// is read. Errors are the database's exceptions (<Kernel/Containers/
+/// DatabaseErrors.h>); nothing is rolled back, so writes made before an error
+/// stay. Only the double instances exist.
 #pragma once
 
 #include <GeomUtil/Export.h>
@@ -86,9 +87,12 @@ void setFaceZoneTransformationRecipes(const std::string& zone, const geomutil::F
 template <class T>
 void setNodeZonesTransformationRecipes(const std::vector<std::string>& frames);
 
+/// The cell setter, compiled in the library for double (the only kind).
 extern template GEOMUTIL_API void setCellZoneTransformationRecipes<double>(const std::string&, const geomutil::FrameVariables&,
                                                                            const geomutil::FrameVariables&);
+/// The face setter, compiled in the library for double (the only kind).
 extern template GEOMUTIL_API void setFaceZoneTransformationRecipes<double>(const std::string&, const geomutil::FrameVariables&,
                                                                            const geomutil::FrameVariables&);
+/// The node-zone setter, compiled in the library for double (the only kind).
 extern template GEOMUTIL_API void setNodeZonesTransformationRecipes<double>(const std::vector<std::string>&);
 

@@ -1,8 +1,9 @@
-// Vector<T,N>: N components of T stored contiguously (x, y, z for N = 3).
-//
-// A plain value: no heap storage, copy is a component copy. Vector<double,3>
-// and Vector<std::complex<double>,3> are also the element types of the
-// database's arrays, so the layout is exactly N contiguous T and nothing else.
+/// @file
+/// Vector<T,N>: N components of T stored contiguously (x, y, z for N = 3).
+///
+/// A plain value: no heap storage, copy is a component copy. Vector<double,3>
+/// and Vector<std::complex<double>,3> are also the element types of the
+/// database's arrays, so the layout is exactly N contiguous T and nothing else.
 #pragma once
 
 #include <cstddef>

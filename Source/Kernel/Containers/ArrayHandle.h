@@ -1,9 +1,10 @@
-// The reference-holding handle on an array item.
-//
-// A handle holds exactly one reference on its item while it is not empty:
-// copying adds a reference, moving transfers it, destruction and reset() give
-// it back. Every path that obtains a handle therefore releases it, exceptions
-// included.
+/// @file
+/// The reference-holding handle on an array item.
+///
+/// A handle holds exactly one reference on its item while it is not empty:
+/// copying adds a reference, moving transfers it, destruction and reset() give
+/// it back. Every path that obtains a handle therefore releases it, exceptions
+/// included.
 #pragma once
 
 #include <Kernel/Containers/DataArray.h>

@@ -1,38 +1,39 @@
-// Arrays computed on demand: getComputedArray<E>.
-//
-// An array item may have, beside it in its directory D, a recipe
-// (D/recipe/<name>), an init function (D/init-fcn/<name>) or an init value
-// (D/init/<name>). Reading the array through getComputedArray creates it on
-// first read, computes it from its recipe, serves it from the store while it
-// is fresh, and computes it again once it is out of date: when its recipe
-// item carries a newer stamp than the array, or when an array its recipe
-// read has changed since (ArrayTracer::stale). Renewing the stamp of an
-// array's recipe item (Database::touch) is therefore how a host has that
-// array, and every array computed from it, computed again on their next
-// reads without re-declaring anything, for instance after it moved the
-// frame of a frame variant.
-//
-// A recipe fills the array through the database and renews the array's stamp
-// when it is done (getComputedArray changes no stamp). It may read other
-// computed arrays; reading its own array raises
-// ArrayTracer::RecursiveDependency instead of recomputing it again.
-//
-// Threads: evaluation runs on one thread at a time, with no other thread
-// using the store (it creates, computes and removes arrays). The thread of
-// the outermost read under way owns it, its recipes' nested reads included;
-// a getComputedArray entered on another thread meanwhile throws
-// std::logic_error naming the array before it changes anything. Once the
-// arrays are evaluated, any number of threads may read them through
-// lookups and handles: evaluate every zone on one thread, then hand the
-// element pointers (keeping the handles) to the workers.
-//
-// The evaluation itself (the freshness test, the recipe and init dispatch,
-// creation under the memory limit and the purge on failure) is compiled once
-// in the kernel (ComputedArray.cpp) over untyped array items. This header is
-// its typed shell: the element types live outside the kernel (hosts use
-// Vector<double,3> and Vector<std::complex<double>,3>), and only the typed
-// find and get of the array, the init-value fill and the element size
-// depend on them.
+/// @file
+/// Arrays computed on demand: getComputedArray<E>.
+///
+/// An array item may have, beside it in its directory D, a recipe
+/// (`D/recipe/<name>`), an init function (`D/init-fcn/<name>`) or an init value
+/// (`D/init/<name>`). Reading the array through getComputedArray creates it on
+/// first read, computes it from its recipe, serves it from the store while it
+/// is fresh, and computes it again once it is out of date: when its recipe
+/// item carries a newer stamp than the array, or when an array its recipe
+/// read has changed since (ArrayTracer::stale). Renewing the stamp of an
+/// array's recipe item (Database::touch) is therefore how a host has that
+/// array, and every array computed from it, computed again on their next
+/// reads without re-declaring anything, for instance after it moved the
+/// frame of a frame variant.
+///
+/// A recipe fills the array through the database and renews the array's stamp
+/// when it is done (getComputedArray changes no stamp). It may read other
+/// computed arrays; reading its own array raises
+/// ArrayTracer::RecursiveDependency instead of recomputing it again.
+///
+/// Threads: evaluation runs on one thread at a time, with no other thread
+/// using the store (it creates, computes and removes arrays). The thread of
+/// the outermost read under way owns it, its recipes' nested reads included;
+/// a getComputedArray entered on another thread meanwhile throws
+/// std::logic_error naming the array before it changes anything. Once the
+/// arrays are evaluated, any number of threads may read them through
+/// lookups and handles: evaluate every zone on one thread, then hand the
+/// element pointers (keeping the handles) to the workers.
+///
+/// The evaluation itself (the freshness test, the recipe and init dispatch,
+/// creation under the memory limit and the purge on failure) is compiled once
+/// in the kernel (ComputedArray.cpp) over untyped array items. This header is
+/// its typed shell: the element types live outside the kernel (hosts use
+/// Vector<double,3> and Vector<std::complex<double>,3>), and only the typed
+/// find and get of the array, the init-value fill and the element size
+/// depend on them.
 #pragma once
 
 // The bookkeeping that the reads' contract names (the memory limit, the

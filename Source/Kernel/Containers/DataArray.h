@@ -1,11 +1,12 @@
-// Array items: the element container Array<E, DataArray<E>> and the stored
-// item Database::Array<X> that holds one.
-//
-// Elements are stored one after another in one block aligned to a cache
-// line. An element type E provides `value_type` (its scalar: double or
-// std::complex<double>) and `static constexpr int dimension`, from which the
-// element type name "Vector<double, 3 >" / "Vector<complex, 3 >" is formed.
-// E must be trivially copyable: elements are copied as bytes.
+/// @file
+/// Array items: the element container Array<E, DataArray<E>> and the stored
+/// item Database::Array<X> that holds one.
+///
+/// Elements are stored one after another in one block aligned to a cache
+/// line. An element type E provides `value_type` (its scalar: double or
+/// std::complex<double>) and `static constexpr int dimension`, from which the
+/// element type name "Vector<double, 3 >" / "Vector<complex, 3 >" is formed.
+/// E must be trivially copyable: elements are copied as bytes.
 #pragma once
 
 #include <Kernel/GenericData.h>

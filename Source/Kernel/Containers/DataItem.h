@@ -1,7 +1,8 @@
-// Data items: one value of type T held in the store.
-//
-// Database::Data<T> is recognised by the type name of T (Kernel/Containers/
-// TypeName.h). It counts no bytes towards memory(): only arrays do.
+/// @file
+/// Data items: one value of type T held in the store.
+///
+/// Database::Data<T> is recognised by the type name of T (Kernel/Containers/
+/// TypeName.h). It counts no bytes towards memory(): only arrays do.
 #pragma once
 
 #include <Kernel/GenericData.h>

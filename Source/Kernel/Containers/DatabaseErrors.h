@@ -1,8 +1,9 @@
-// The database's exception kinds. Each builds its complete text when it is
-// constructed and returns it from what(); copies return the same text.
-//
-// Database::Exception and its three kinds end with the kernel's stack trace
-// (StackTrace::print()); ArrayMemoryError carries none.
+/// @file
+/// The database's exception kinds. Each builds its complete text when it is
+/// constructed and returns it from what(); copies return the same text.
+///
+/// Database::Exception and its three kinds end with the kernel's stack trace
+/// (StackTrace::print()); ArrayMemoryError carries none.
 #pragma once
 
 #include <Kernel/Database.h>

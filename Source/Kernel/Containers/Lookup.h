@@ -1,16 +1,17 @@
-// Typed lookup: Database::find<T> and Database::get<T>.
-//
-// Thin typed shells over the untyped core Database::lookup (Kernel/
-// ItemLookup.h): the table searches are inline and allocate nothing; only
-// when they give nothing, or an item of another type (a link, say), does the
-// lookup call into the kernel for the directory walk, link following and the
-// errors. The shells add what depends on the type: its name, the element
-// count check of arrays, the reference of a handle and the item to create.
-//
-// find<T> / get<T> of a data item return a reference to its value, valid
-// while the item stays in its directory; they change no reference count.
-// find<X> / get<X> of an array return an ArrayHandle holding one new
-// reference. A failed lookup creates nothing and changes no count.
+/// @file
+/// Typed lookup: Database::find<T> and Database::get<T>.
+///
+/// Thin typed shells over the untyped core Database::lookup (Kernel/
+/// ItemLookup.h): the table searches are inline and allocate nothing; only
+/// when they give nothing, or an item of another type (a link, say), does the
+/// lookup call into the kernel for the directory walk, link following and the
+/// errors. The shells add what depends on the type: its name, the element
+/// count check of arrays, the reference of a handle and the item to create.
+///
+/// find<T> / get<T> of a data item return a reference to its value, valid
+/// while the item stays in its directory; they change no reference count.
+/// find<X> / get<X> of an array return an ArrayHandle holding one new
+/// reference. A failed lookup creates nothing and changes no count.
 #pragma once
 
 #include <Kernel/ItemLookup.h>

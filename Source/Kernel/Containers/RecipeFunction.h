@@ -1,6 +1,7 @@
-// The function type of recipes and init functions, on its own so that code
-// which only stores or names such functions need not include the evaluator
-// (Kernel/Containers/ComputedArray.h).
+/// @file
+/// The function type of recipes and init functions, on its own so that code
+/// which only stores or names such functions need not include the evaluator
+/// (Kernel/Containers/ComputedArray.h).
 #pragma once
 
 #include <string>

@@ -1,18 +1,19 @@
-// Type-name texts: how an item's class is recognised (never by RTTI).
-//
-// TypeName<T>::name() stays valid for the life of the process and gives one
-// address per text in the whole process, whichever library asks: the fixed
-// texts are defined once, in the kernel, and the others are built on first
-// use and handed to the kernel, which keeps one copy of each text
-// (internTypeName). A lookup then tells an item's type by comparing two
-// pointers, also for an item that another library created; the text is
-// still compared where the addresses differ, so nothing depends on them.
-// Fixed texts: "size_t", "int", "string", "string const&",
-// "void(*)(string const&, string const&)", "vector<string>" and
-// "Array<" + name of E + ">" for an element container; any other type (the
-// element types Vector<double,3> and Vector<std::complex<double>,3> among
-// them) is named by TypeDemangle of the platform's type name, so the host's
-// items and the library's agree as long as both are built for one platform.
+/// @file
+/// Type-name texts: how an item's class is recognised (never by RTTI).
+///
+/// TypeName<T>::name() stays valid for the life of the process and gives one
+/// address per text in the whole process, whichever library asks: the fixed
+/// texts are defined once, in the kernel, and the others are built on first
+/// use and handed to the kernel, which keeps one copy of each text
+/// (internTypeName). A lookup then tells an item's type by comparing two
+/// pointers, also for an item that another library created; the text is
+/// still compared where the addresses differ, so nothing depends on them.
+/// Fixed texts: "size_t", "int", "string", "string const&",
+/// "void(*)(string const&, string const&)", "vector<string>" and
+/// "Array<" + name of E + ">" for an element container; any other type (the
+/// element types Vector<double,3> and Vector<std::complex<double>,3> among
+/// them) is named by TypeDemangle of the platform's type name, so the host's
+/// items and the library's agree as long as both are built for one platform.
 #pragma once
 
 #include <Kernel/Diagnostics.h>
