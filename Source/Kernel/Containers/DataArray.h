@@ -145,7 +145,9 @@ public:
         array.count = count;
     }
     /// Releases the storage unless it is borrowed.
-    ~Array() override;
+    ~Array() override {
+        if (!array.borrowed) kernel::internal::releaseElements(array.data, kernel::internal::elementAlignment);
+    }
 
     /// TypeName<X>::name().
     const char* typeName() const override;
@@ -171,11 +173,6 @@ private:
 // Defined outside the class, in terms of the container's recorded element
 // size, so that the kernel's compiled instances below need no definition of
 // E and export them on every platform alike.
-template <class X>
-Database::Array<X>::~Array() {
-    if (!array.borrowed) kernel::internal::releaseElements(array.data, kernel::internal::elementAlignment);
-}
-
 template <class X>
 const char* Database::Array<X>::typeName() const {
     return TypeName<X>::name();
