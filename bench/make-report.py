@@ -70,6 +70,8 @@ def main():
         if name.startswith("bench_Lookup"):
             look.update(medians(os.path.join(args.results, name))[1])
     _, arr = medians(os.path.join(args.results, "bench_ComputedArray.json"))
+    capi_results = os.path.join(args.results, "bench_CInterface.json")
+    capi = medians(capi_results)[1] if os.path.exists(capi_results) else {}
     paths = sorted({k.split("/")[0][5:] for k in rec if k.startswith("Path-")},
                    key=lambda p: ["scalar", "sse4", "avx2"].index(p) if p in ("scalar", "sse4", "avx2") else 9)
     chosen = paths[-1]
@@ -97,6 +99,8 @@ def main():
              "`/mesh/cell-zones/fluid-3/centroid-frame-rotor`) against "
              "`std::unordered_map<std::string, void*>::find` on the same keys.")
     w.append("- `bench_ComputedArray`: a fresh re-read through `getComputedArray` against a plain `find`.")
+    w.append("- `bench_CInterface`: a fresh read through the C interface (`gu_computed_array`, "
+             "`gu_array_release`) against the same read through `getComputedArray`.")
     w.append("- `bench_Transform`: `Transform<T>` member calls over an array, both scalar kinds (not in the tables).\n")
     w.append("## Machine and flags\n")
     w.append(f"- CPU: {cpu_model()}, {os.cpu_count()} cores; run pinned to core {args.cpu}; "
@@ -193,6 +197,19 @@ def main():
         f, r = arr.get(f"BM_Find<{e}>"), arr.get(f"BM_FreshRead<{e}>/0")
         if f is not None and r is not None:
             w.append(f"| {e} | {f:.1f} | {r:.1f} | {mark(r / f, 3.0)} |")
+    w.append("")
+
+    w.append("## Fresh read through the C interface\n")
+    w.append("`gu_computed_array` and `gu_array_release` of an array that is up to date, against "
+             "`getComputedArray` and the handle's release in C++ (goal: at most 1.2). The C call turns its two "
+             "texts into the `std::string` values the C++ call takes; it keeps them per thread and compares "
+             "before it copies, so a read of the same array again costs two comparisons.\n")
+    w.append("| element | C++ ns | C ns | ratio |")
+    w.append("|---|---:|---:|---:|")
+    for e in ("Real", "Complex"):
+        cxx, c = capi.get(f"BM_CxxFreshRead<{e}>"), capi.get(f"BM_CFreshRead<{e}>")
+        if cxx is not None and c is not None:
+            w.append(f"| {e} | {cxx:.1f} | {c:.1f} | {mark(c / cxx, 1.2)} |")
     w.append("")
     print("\n".join(w))
 

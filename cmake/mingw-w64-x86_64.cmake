@@ -24,3 +24,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE BOTH)
 # Every test (and the test discovery) runs the programs through wine.
 find_program(GEOMUTIL_WINE NAMES wine wine64 REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${GEOMUTIL_WINE})
+
+# The Fortran module and its tests, when the cross gfortran is installed
+# (Debian: gfortran-mingw-w64-x86-64-posix); without it they are skipped.
+find_program(GEOMUTIL_MINGW_GFORTRAN NAMES ${GEOMUTIL_MINGW_TRIPLE}-gfortran-posix)
+if(GEOMUTIL_MINGW_GFORTRAN)
+  set(CMAKE_Fortran_COMPILER ${GEOMUTIL_MINGW_GFORTRAN})
+endif()

@@ -1,8 +1,10 @@
 # Checks that every line of the guide's C++ excerpts (blocks fenced ```cpp)
 # is in the programs they are taken from (examples/, docs/examples/ and the
-# load-and-unload host in tests/runtime/), and every line of its Python
+# load-and-unload host in tests/runtime/), every line of its Python
 # excerpts (fenced ```python) in the Python examples (examples/python/),
-# blanks aside, so that the guide cannot drift from the code it quotes.
+# and every line of its C and Fortran excerpts (fenced ```c and ```fortran)
+# in the C and Fortran roads (tests/capi/), blanks aside, so that the guide
+# cannot drift from the code it quotes.
 # Lines "..." and comment lines are the guide's own; a trailing comment is
 # not compared. A sketch that no program holds is fenced ```c++ (or
 # ```py) and not checked.
@@ -43,6 +45,10 @@ file(GLOB_RECURSE sources ${SOURCE}/examples/*.cpp ${SOURCE}/examples/*.h ${SOUR
 squeezed_code(cpp_code ${sources})
 file(GLOB_RECURSE python_sources ${SOURCE}/examples/python/*.py)
 squeezed_code(python_code ${python_sources})
+file(GLOB c_sources ${SOURCE}/tests/capi/*.c)
+squeezed_code(c_code ${c_sources})
+file(GLOB fortran_sources ${SOURCE}/tests/capi/*.f90)
+squeezed_code(fortran_code ${fortran_sources})
 
 file(READ ${GUIDE} guide)
 masked_lines("${guide}" lines)
@@ -57,6 +63,14 @@ foreach(line IN LISTS lines)
   elseif(line MATCHES "^```python")
     set(language python)
     set(comment "#")
+    continue()
+  elseif(line MATCHES "^```c$")
+    set(language c)
+    set(comment "/\\*")
+    continue()
+  elseif(line MATCHES "^```fortran$")
+    set(language fortran)
+    set(comment "!")
     continue()
   elseif(line MATCHES "^```")
     set(language "")

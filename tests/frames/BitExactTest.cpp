@@ -60,6 +60,17 @@ std::vector<Result> compute() {
     addVector("F to G position", db.transformPositionVector(v, "F", "G"));
     addVector("G to F variable", db.transformVariable(v, "G", "F"));
 
+    // Tensors: the matrix of F's transform, and R T R^T of a full and a
+    // symmetric tensor by the exactly given rotation F.
+    const SquareTensor<double, 3> fm = geomutil::rotationMatrixOf(f);
+    for (int k = 0; k < 9; ++k) add("F matrix[" + std::to_string(k) + "]", fm[k]);
+    const SquareTensor<double, 3> tensor(1.5, -0.25, 0.75, 0.5, 2.0, -1.0, 0.125, 0.3, -0.7);
+    const SquareTensor<double, 3> rotated = geomutil::rotateTensor(rotationF(), tensor);
+    for (int k = 0; k < 9; ++k) add("F tensor[" + std::to_string(k) + "]", rotated[k]);
+    const SymmTensor<double, 3> symmetric(1.5, -0.25, 0.75, 2.0, -1.0, -0.7);
+    const SymmTensor<double, 3> rotatedSymmetric = geomutil::rotateTensor(rotationF(), symmetric);
+    for (int k = 0; k < 6; ++k) add("F symmetric tensor[" + std::to_string(k) + "]", rotatedSymmetric[k]);
+
     ReferenceFrameDB<Td> tdb;
     const SquareTensor<double, 3> r = rotationF();
     SquareTensor<Td, 3> rt;
@@ -101,6 +112,30 @@ TEST(BitExact, ConsumerFlagsDoNotChangeLibraryResults) {
         0x1.6666666666664p-1,  // G to F variable[0]
         -0x1.051eb851eb85p+0,  // G to F variable[1]
         0x1.91eb851eb851ep+1,  // G to F variable[2]
+        -0x1.5555555555556p-1,  // F matrix[0]
+        0x1.1111111111114p-3,  // F matrix[1]
+        0x1.7777777777776p-1,  // F matrix[2]
+        0x1.5555555555555p-1,  // F matrix[3]
+        -0x1.5555555555551p-2,  // F matrix[4]
+        0x1.5555555555556p-1,  // F matrix[5]
+        0x1.5555555555553p-2,  // F matrix[6]
+        0x1.ddddddddddddep-1,  // F matrix[7]
+        0x1.111111111110ap-3,  // F matrix[8]
+        -0x1.8a94d242e6bd4p-3,  // F tensor[0]
+        -0x1.8b17e4b17e4bp+0,  // F tensor[1]
+        0x1.6921735ee402cp-3,  // F tensor[2]
+        -0x1.b4e81b4e81b5p-2,  // F tensor[3]
+        0x1.1111111111111p+0,  // F tensor[4]
+        -0x1.e4b17e4b17e4cp-3,  // F tensor[5]
+        -0x1.f6c8b43958105p-1,  // F tensor[6]
+        -0x1.e147ae147ae12p-2,  // F tensor[7]
+        0x1.ed0e560418937p+0,  // F tensor[8]
+        -0x1.1e098ead65b78p-1,  // F symmetric tensor[0]
+        -0x1.f92c5f92c5f92p-1,  // F symmetric tensor[1]
+        -0x1.3020c49ba5e34p-1,  // F symmetric tensor[2]
+        0x1.cccccccccccccp+0,  // F symmetric tensor[3]
+        -0x1.a58bf258bf259p-1,  // F symmetric tensor[4]
+        0x1.8f04c756b2dbep+0,  // F symmetric tensor[5]
         0x1.f333333333331p+0,  // tangent position value[0]
         0x1.d075075075073p-2,  // tangent position derivative[0]
         0x1.3333333333332p+0,  // tangent position value[1]

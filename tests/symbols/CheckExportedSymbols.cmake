@@ -13,7 +13,9 @@
 # are ignored. An entry is either a demangled symbol, matched exactly, or
 # "regex: <pattern>", a CMake regular expression that must match whole
 # symbols. Every exported symbol must match an entry and every entry must
-# match at least one exported symbol.
+# match at least one exported symbol. An ELF symbol is named with its
+# default version ("gu_touch@@GEOMUTIL_C_1.0"); on Windows the version part
+# of an entry is dropped.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -61,7 +63,9 @@ else()
       continue()
     endif()
     string(REGEX REPLACE " .*$" "" name "${line}")
-    if(name IN_LIST linker_symbols)
+    # Version nodes (type A) are checked through the versions the symbols
+    # carry ("gu_touch@@GEOMUTIL_C_1.0").
+    if(name IN_LIST linker_symbols OR line MATCHES "^[^ ]+ A ")
       continue()
     endif()
     list(APPEND own_mangled "${name}")
@@ -100,6 +104,9 @@ foreach(line IN LISTS expected_lines)
   elseif(DEFINED OBJDUMP AND line MATCHES "^typeinfo name for ")
     # The Windows C++ ABI keeps type-information names inside the DLL.
     continue()
+  elseif(DEFINED OBJDUMP AND line MATCHES "^([^@]+)@@")
+    # Symbol versions are ELF's; a DLL exports the bare name.
+    list(APPEND exact "${CMAKE_MATCH_1}")
   else()
     list(APPEND exact "${line}")
   endif()

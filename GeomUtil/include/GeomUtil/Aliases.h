@@ -10,6 +10,7 @@
 
 #include <GeomUtil/Quaternion.h>
 #include <GeomUtil/SquareTensor.h>
+#include <GeomUtil/SymmTensor.h>
 #include <GeomUtil/Tangent.h>
 #include <GeomUtil/TransformationRecipes.h>
 #include <GeomUtil/Vector.h>
@@ -23,6 +24,7 @@ namespace geomutil {
 // Frame mathematics.
 using ::Quaternion;
 using ::SquareTensor;
+using ::SymmTensor;
 using ::Tangent;
 using ::Vector;
 

@@ -9,11 +9,14 @@
 #include <GeomUtil/FrameErrors.h>
 #include <GeomUtil/FrameMotion.h>
 #include <GeomUtil/FramePose.h>
+#include <GeomUtil/PeriodicPair.h>
 #include <GeomUtil/Quaternion.h>
 #include <GeomUtil/ReferenceFrameDB.h>
 #include <GeomUtil/Rotation.h>
 #include <GeomUtil/SquareTensor.h>
+#include <GeomUtil/SymmTensor.h>
 #include <GeomUtil/Tangent.h>
+#include <GeomUtil/TensorTransform.h>
 #include <GeomUtil/Transform.h>
 #include <GeomUtil/TransformationRecipes.h>
 #include <GeomUtil/Vector.h>

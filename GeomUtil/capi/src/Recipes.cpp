@@ -1,0 +1,132 @@
+// The recipe setters and the reading of computed arrays through the C
+// interface. A frame-to-variables map arrives as pairs of texts (frame,
+// variable or NULL) and is rebuilt as the setters' std::map.
+#include "ArrayItems.h"
+#include "Boundary.h"
+#include "Strings.h"
+
+#include <GeomUtil/TransformationRecipes.h>
+#include <Kernel/Kernel.h>
+
+#include <cstring>
+#include <string>
+
+using namespace geomutil::capi;
+
+namespace {
+
+geomutil::FrameVariables frameVariables(const char* call, const char* const* frames, const char* const* variables,
+                                        std::size_t n) {
+    geomutil::FrameVariables map;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (frames[i] == nullptr)
+            throw std::invalid_argument(std::string(call) + ": frame " + std::to_string(i) + " is null");
+        std::vector<std::string>& list = map[frames[i]];
+        if (variables && variables[i]) list.emplace_back(variables[i]);
+    }
+    return map;
+}
+
+using ZoneSetter = void (*)(const std::string&, const geomutil::FrameVariables&, const geomutil::FrameVariables&);
+
+gu_status zoneRecipes(const char* call, ZoneSetter setter, const char* zone, const char* const* to_frames,
+                      const char* const* to_variables, size_t to_count, const char* const* from_frames,
+                      const char* const* from_variables, size_t from_count) {
+    GU_REQUIRE(call, zone, "zone");
+    if (to_count != 0 && to_frames == nullptr) return nullArgument(call, "to_frames");
+    if (from_count != 0 && from_frames == nullptr) return nullArgument(call, "from_frames");
+    return guarded([&] {
+        const geomutil::FrameVariables to = frameVariables(call, to_frames, to_variables, to_count);
+        const geomutil::FrameVariables from = frameVariables(call, from_frames, from_variables, from_count);
+        setter(zone, to, from);
+    });
+}
+
+// The two texts of a read, kept per thread so that a read of a fresh array
+// (the common case, a few dozen nanoseconds in C++) allocates nothing once
+// the buffers have grown. A read nested in another on the same thread (none
+// is today: recipes call the C++ interface) would get its own.
+struct ReadTexts {
+    std::string zone;
+    std::string name;
+    bool busy = false;
+};
+
+// At namespace scope and in the initial-exec model: reached with one
+// thread-pointer offset, not a call into the dynamic loader on every read
+// (most of the boundary's cost otherwise). The cost is a few dozen bytes of
+// the static TLS block, which every loader keeps spare for such libraries.
+#if defined(__ELF__)
+#  define GEOMUTIL_C_FAST_TLS [[gnu::tls_model("initial-exec")]]
+#else
+#  define GEOMUTIL_C_FAST_TLS
+#endif
+GEOMUTIL_C_FAST_TLS thread_local ReadTexts t_readTexts;
+
+// Makes `kept` hold `text`; a host that reads the same array again (each
+// time step) finds it there already, and a comparison costs less than
+// rewriting the string.
+inline void keep(std::string& kept, const char* text) {
+    // One pass: equal up to and with kept's terminating nul.
+    if (std::strncmp(kept.c_str(), text, kept.size() + 1) != 0) kept.assign(text);
+}
+
+template <class E>
+gu_status computedArray(const char* call, const char* zone, const char* name, uint64_t n, int optional,
+                        gu_array** array, const double** data, uint64_t* count) {
+    GU_REQUIRE(call, zone, "zone", name, "name", array, "array", data, "data", count, "count");
+    return guarded([&] {
+        ReadTexts& texts = t_readTexts;
+        double* elements = nullptr;
+        if (!texts.busy) {
+            texts.busy = true;
+            struct Free {
+                bool& busy;
+                ~Free() { busy = false; }
+            } free{texts.busy};
+            keep(texts.zone, zone);
+            keep(texts.name, name);
+            *array = handOver(getComputedArray<E>(texts.zone, texts.name, n, optional != 0), elements, *count);
+        } else {
+            *array = handOver(getComputedArray<E>(zone, name, n, optional != 0), elements, *count);
+        }
+        *data = elements;
+    });
+}
+
+}  // namespace
+
+extern "C" {
+
+gu_status gu_set_cell_zone_recipes(const char* zone, const char* const* to_frames, const char* const* to_variables,
+                                   size_t to_count, const char* const* from_frames,
+                                   const char* const* from_variables, size_t from_count) {
+    return zoneRecipes("gu_set_cell_zone_recipes", &setCellZoneTransformationRecipes<double>, zone, to_frames,
+                       to_variables, to_count, from_frames, from_variables, from_count);
+}
+
+gu_status gu_set_face_zone_recipes(const char* zone, const char* const* to_frames, const char* const* to_variables,
+                                   size_t to_count, const char* const* from_frames,
+                                   const char* const* from_variables, size_t from_count) {
+    return zoneRecipes("gu_set_face_zone_recipes", &setFaceZoneTransformationRecipes<double>, zone, to_frames,
+                       to_variables, to_count, from_frames, from_variables, from_count);
+}
+
+gu_status gu_set_node_zones_recipes(const char* const* frames, size_t count) {
+    if (count != 0 && frames == nullptr) return nullArgument("gu_set_node_zones_recipes", "frames");
+    return guarded([&] { setNodeZonesTransformationRecipes<double>(textsOf("gu_set_node_zones_recipes", frames, count)); });
+}
+
+gu_status gu_computed_array(const char* zone, const char* name, uint64_t n, int optional, gu_array** array,
+                            const double** data, uint64_t* count) {
+    return computedArray<::Vector<double, 3>>("gu_computed_array", zone, name, n, optional, array, data,
+                                                      count);
+}
+
+gu_status gu_computed_complex_array(const char* zone, const char* name, uint64_t n, int optional, gu_array** array,
+                                    const double** data, uint64_t* count) {
+    return computedArray<::Vector<std::complex<double>, 3>>("gu_computed_complex_array", zone, name, n,
+                                                                    optional, array, data, count);
+}
+
+}  // extern "C"
