@@ -145,9 +145,7 @@ public:
         array.count = count;
     }
     /// Releases the storage unless it is borrowed.
-    ~Array() override {
-        if (!array.borrowed) kernel::internal::releaseElements(array.data, kernel::internal::elementAlignment);
-    }
+    ~Array() override;
 
     /// TypeName<X>::name().
     const char* typeName() const override;
@@ -173,6 +171,22 @@ private:
 // Defined outside the class, in terms of the container's recorded element
 // size, so that the kernel's compiled instances below need no definition of
 // E and export them on every platform alike.
+// Out of the class like the others, so that the kernel's DLL exports it
+// (MinGW exports no inline member). clang asks for the destructor's name to
+// be found where Database::Array is, which it is, but the container template
+// ::Array beside it confuses the check.
+#if defined(__clang__)
+#  pragma clang diagnostic push
+#  pragma clang diagnostic ignored "-Wdtor-name"
+#endif
+template <class X>
+Database::Array<X>::~Array() {
+    if (!array.borrowed) kernel::internal::releaseElements(array.data, kernel::internal::elementAlignment);
+}
+#if defined(__clang__)
+#  pragma clang diagnostic pop
+#endif
+
 template <class X>
 const char* Database::Array<X>::typeName() const {
     return TypeName<X>::name();
