@@ -13,6 +13,10 @@ SIZES = [1000, 100000, 10000000]
 KINDS = [("positions", "real"), ("vectors", "real"), ("complex", "complex")]
 
 
+# The element-loop paths from least to most preferred, as the library lists them.
+PATH_ORDER = ["scalar", "sse4", "avx2", "avx512", "neon", "sve"]
+
+
 def medians(path):
     with open(path) as f:
         data = json.load(f)
@@ -73,7 +77,7 @@ def main():
     capi_results = os.path.join(args.results, "bench_CInterface.json")
     capi = medians(capi_results)[1] if os.path.exists(capi_results) else {}
     paths = sorted({k.split("/")[0][5:] for k in rec if k.startswith("Path-")},
-                   key=lambda p: ["scalar", "sse4", "avx2"].index(p) if p in ("scalar", "sse4", "avx2") else 9)
+                   key=lambda p: PATH_ORDER.index(p) if p in PATH_ORDER else len(PATH_ORDER))
     chosen = paths[-1]
     flags = " ".join(x for x in [cache_value(args.cache, "CMAKE_CXX_FLAGS"),
                                  cache_value(args.cache, "CMAKE_CXX_FLAGS_" + cache_value(args.cache, "CMAKE_BUILD_TYPE").upper())] if x)
@@ -108,14 +112,15 @@ def main():
     w.append(f"- Compiler: {compiler(args.cache)}; build type {cache_value(args.cache, 'CMAKE_BUILD_TYPE')}, "
              f"flags `{flags}`; the libraries add `-ffp-contract=off`")
     w.append("- Element-loop paths: `scalar` (baseline x86-64), `sse4` (`-msse4.2 -mpopcnt -mpclmul -maes`), "
-             "`avx2` (`-march=haswell -maes`); the road runs the most preferred one this processor has: "
+             "`avx2` (`-march=haswell -maes`), `avx512` (those and `-mavx512f -mavx512vl -mavx512dq "
+             "-mavx512bw`); the road runs the most preferred one this processor has: "
              f"`{chosen}` here")
     w.append("- Eigen loops: `-O2` (the shipped flags) and `-O3 -march=native`, every call inlined into each "
              "loop (`[[gnu::flatten]]`), so that neither build runs the other's copy of an Eigen template\n")
 
     w.append("## Frame maps through the public road\n")
     w.append("Time per element (ns) of the road, and the road's time divided by each reference's. "
-             "Goals: at most 1.2 x the streaming loop at 10^7, at most 2.5 x `memcpy` at 10^5, at most 0.5 x "
+             "Goals: at most 1.1 x the streaming loop at 10^7, at most 1.6 x `memcpy` at 10^5, at most 0.5 x "
              "the Eigen `-O2` loop and at most 1 x the Eigen `-O3 -march=native` loop at every size, and at "
              "most 2 x the bare loop at 10^3 (the fixed cost of a recompute). The Eigen goals were first set "
              "against Eigen's `q * v + f` per element; they are measured here against the fastest Eigen "
@@ -134,8 +139,8 @@ def main():
             bare = rec.get(f"Path-{chosen}/{kind}/{n}")
             cell = lambda ref_time, limit, applies: (
                 "" if ref_time is None else (mark(road / ref_time, limit) if applies else f"{road / ref_time:.2f}"))
-            w.append(f"| {kind} | {n:,} | {road / n:.2f} | {cell(stream, 1.2, n == 10**7)} | "
-                     f"{cell(copy, 2.5, n == 10**5)} | {cell(o2, 0.5, True)} | {cell(native, 1.0, True)} | "
+            w.append(f"| {kind} | {n:,} | {road / n:.2f} | {cell(stream, 1.1, n == 10**7)} | "
+                     f"{cell(copy, 1.6, n == 10**5)} | {cell(o2, 0.5, True)} | {cell(native, 1.0, True)} | "
                      f"{cell(bare, 2.0, n == 1000)} |")
     w.append("")
     w.append("Reading the table: the road includes the fixed cost of a recompute (the freshness test, the "
@@ -148,8 +153,10 @@ def main():
              "and the bare loop (run on the benchmark's own buffers) there. "
              "At 10^5 the vector loops are bound by computation, not memory: 24 multiplications and 21 "
              "additions an element in the order the scalar formula fixes, one long chain of dependent "
-             "operations, so the AVX2 loops for real elements interleave four groups of four elements a "
-             "step to keep the floating-point pipes busy. Their ratio to `memcpy` moves with `memcpy`'s "
+             "operations, so the AVX2 loops for real elements and the AVX-512 loops for every kind "
+             "interleave four groups of elements a step to keep the floating-point pipes busy (an AVX-512 "
+             "group is eight real elements or four complex ones, twice AVX2's). Their ratio to `memcpy` "
+             "moves with `memcpy`'s "
              "own time in the run. The Eigen loops do 9 multiplications and 6 additions an element (plus "
              "the offset) with a rounding of their own, and `-O3 -march=native` may contract them into "
              "fused multiply-adds; the library gives every processor the scalar formula's bits, which is "
@@ -211,6 +218,13 @@ def main():
         if cxx is not None and c is not None:
             w.append(f"| {e} | {cxx:.1f} | {c:.1f} | {mark(c / cxx, 1.2)} |")
     w.append("")
+    # The threads' table is measured by hand (bench/bench_Threads.cpp, not
+    # pinned to a core) and kept as written.
+    threads = os.path.join(os.path.dirname(os.path.abspath(__file__)), "threads.md")
+    if os.path.exists(threads):
+        with open(threads) as f:
+            w.append(f.read().rstrip("\n"))
+            w.append("")
     print("\n".join(w))
 
 

@@ -30,6 +30,7 @@ module geomutil
   public :: gu_interface_version, gu_library_version, gu_last_error, gu_last_error_advice, gu_status_name
   public :: gu_rotation_matrix, gu_frame_set, gu_frame_get, gu_frame_add_default, gu_frame_remove, &
     gu_frame_names, gu_frame_print, gu_alias_set, gu_alias_remove, gu_alias_clear
+  public :: gu_frame_set_motion, gu_frame_remove_motion, gu_frame_get_motion, gu_frame_has_motion, gu_frame_revisions
   public :: gu_map_positions, gu_map_vectors, gu_map_complex_vectors
   public :: gu_tangent_rotation_matrix, gu_tangent_frame_set, gu_tangent_map_positions, gu_tangent_map_vectors
   public :: gu_make_dir, gu_exists, gu_list, gu_remove, gu_touch, gu_set_size, gu_get_size, gu_set_int, &
@@ -105,6 +106,34 @@ module geomutil
       import :: c_int, c_ptr
       type(c_ptr), intent(out) :: names
       integer(c_int) :: c_frame_names
+    end function
+    function c_frame_set_motion(name, angular_velocity, centre, translational_velocity, angular_acceleration) &
+        bind(C, name="gu_frame_set_motion")
+      import :: c_int, c_char, c_double, c_ptr
+      character(kind=c_char), intent(in) :: name(*)
+      real(c_double), intent(in) :: angular_velocity(3), centre(3)
+      type(c_ptr), value :: translational_velocity, angular_acceleration
+      integer(c_int) :: c_frame_set_motion
+    end function
+    function c_frame_get_motion(name, angular_velocity, centre, translational_velocity, has_translation, &
+        angular_acceleration, has_acceleration) bind(C, name="gu_frame_get_motion")
+      import :: c_int, c_char, c_double
+      character(kind=c_char), intent(in) :: name(*)
+      real(c_double), intent(out) :: angular_velocity(3), centre(3), translational_velocity(3), angular_acceleration(3)
+      integer(c_int), intent(out) :: has_translation, has_acceleration
+      integer(c_int) :: c_frame_get_motion
+    end function
+    function c_frame_has_motion(name, has) bind(C, name="gu_frame_has_motion")
+      import :: c_int, c_char
+      character(kind=c_char), intent(in) :: name(*)
+      integer(c_int), intent(out) :: has
+      integer(c_int) :: c_frame_has_motion
+    end function
+    function c_frame_revisions(name, pose, motion) bind(C, name="gu_frame_revisions")
+      import :: c_int, c_char, c_int64_t
+      character(kind=c_char), intent(in) :: name(*)
+      integer(c_int64_t), intent(out) :: pose, motion
+      integer(c_int) :: c_frame_revisions
     end function
     function gu_frame_print() bind(C, name="gu_frame_print")
       import :: c_int
@@ -277,6 +306,7 @@ module geomutil
   procedure(c_name_call), bind(C, name="gu_frame_add_default") :: c_frame_add_default
   procedure(c_name_call), bind(C, name="gu_frame_remove") :: c_frame_remove
   procedure(c_name_call), bind(C, name="gu_alias_remove") :: c_alias_remove
+  procedure(c_name_call), bind(C, name="gu_frame_remove_motion") :: c_frame_remove_motion
   procedure(c_name_call), bind(C, name="gu_make_dir") :: c_make_dir
   procedure(c_name_call), bind(C, name="gu_remove") :: c_remove
   procedure(c_name_call), bind(C, name="gu_touch") :: c_touch
@@ -424,6 +454,60 @@ contains
     status = c_frame_names(list)
     if (status == GU_OK) call from_c_strings(list, names)
   end function gu_frame_names
+
+  !> How the frame moves, in global components and coordinates: turning with
+  !> angular_velocity about an axis through centre, and, when given,
+  !> translating with translational_velocity and accelerating its turn by
+  !> angular_acceleration.
+  integer(c_int) function gu_frame_set_motion(name, angular_velocity, centre, translational_velocity, &
+      angular_acceleration) result(status)
+    character(len=*), intent(in) :: name
+    real(c_double), intent(in) :: angular_velocity(3), centre(3)
+    real(c_double), intent(in), optional, target :: translational_velocity(3), angular_acceleration(3)
+    type(c_ptr) :: velocity, acceleration
+    velocity = c_null_ptr
+    acceleration = c_null_ptr
+    if (present(translational_velocity)) velocity = c_loc(translational_velocity)
+    if (present(angular_acceleration)) acceleration = c_loc(angular_acceleration)
+    status = c_frame_set_motion(c_text(name), angular_velocity, centre, velocity, acceleration)
+  end function gu_frame_set_motion
+
+  integer(c_int) function gu_frame_remove_motion(name) result(status)
+    character(len=*), intent(in) :: name
+    status = c_frame_remove_motion(c_text(name))
+  end function gu_frame_remove_motion
+
+  !> The frame's motion; has_translation and has_acceleration say whether
+  !> those parts were given (their vectors are zeros otherwise).
+  integer(c_int) function gu_frame_get_motion(name, angular_velocity, centre, translational_velocity, &
+      has_translation, angular_acceleration, has_acceleration) result(status)
+    character(len=*), intent(in) :: name
+    real(c_double), intent(out) :: angular_velocity(3), centre(3), translational_velocity(3), angular_acceleration(3)
+    logical, intent(out) :: has_translation, has_acceleration
+    integer(c_int) :: translation, acceleration
+    translation = 0
+    acceleration = 0
+    status = c_frame_get_motion(c_text(name), angular_velocity, centre, translational_velocity, translation, &
+                                angular_acceleration, acceleration)
+    has_translation = translation /= 0
+    has_acceleration = acceleration /= 0
+  end function gu_frame_get_motion
+
+  integer(c_int) function gu_frame_has_motion(name, has) result(status)
+    character(len=*), intent(in) :: name
+    logical, intent(out) :: has
+    integer(c_int) :: found
+    found = 0
+    status = c_frame_has_motion(c_text(name), found)
+    has = found /= 0
+  end function gu_frame_has_motion
+
+  !> The revisions of the frame's transform and motion (0: none).
+  integer(c_int) function gu_frame_revisions(name, pose, motion) result(status)
+    character(len=*), intent(in) :: name
+    integer(c_int64_t), intent(out) :: pose, motion
+    status = c_frame_revisions(c_text(name), pose, motion)
+  end function gu_frame_revisions
 
   integer(c_int) function gu_alias_set(alias, source) result(status)
     character(len=*), intent(in) :: alias, source

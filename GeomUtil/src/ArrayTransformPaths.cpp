@@ -1,15 +1,17 @@
 // The table of compiled element-loop paths and the one-time choice among
 // them, and the output size above which the vector paths stream.
 //
-// The choice reads the processor's feature bits (cpuid) and, for the wide
-// registers, whether the operating system saves them (xgetbv); it is made on
-// the first recompute and kept, so every later call goes through one pointer.
-// An AVX-512 path would sit after AVX2 here (its features plus the opmask and
-// ZMM state bits of xgetbv); an ARM build would list a NEON path instead of
-// the x86 ones.
+// The choice reads the processor's feature bits (cpuid on x86-64, the
+// auxiliary vector's hardware capabilities on aarch64 Linux) and, for the
+// wide registers, whether the operating system saves them (xgetbv); it is
+// made on the first recompute and kept, so every later call goes through
+// one pointer. GEOMUTIL_SIMD may name the path instead.
 #include "ArrayTransformPaths.h"
 
 #include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #if defined(GEOMUTIL_X86_PATHS)
 #if defined(_MSC_VER)
@@ -17,6 +19,10 @@
 #else
 #include <cpuid.h>
 #endif
+#endif
+#if defined(GEOMUTIL_ARM_PATHS)
+#include <asm/hwcap.h>
+#include <sys/auxv.h>
 #endif
 
 namespace geomutil::internal {
@@ -79,6 +85,16 @@ bool avx2RunsHere() {
     return avx2 && bmi1 && bmi2 && lzcnt;
 }
 
+// The AVX2 unit's features plus AVX-512 F, VL, DQ and BW (what Highway's
+// AVX3 target and the unit's flags use), with the opmask and both halves of
+// the ZMM state saved by the OS besides XMM and YMM.
+bool avx512RunsHere() {
+    if (!avx2RunsHere()) return false;
+    if ((enabledStates() & 0xe6u) != 0xe6u) return false;
+    const Cpuid seven = cpuid(7, 0);
+    return bit(seven.ebx, 16) && bit(seven.ebx, 31) && bit(seven.ebx, 17) && bit(seven.ebx, 30);
+}
+
 // The largest data or unified cache of the highest level in a deterministic
 // cache parameters leaf (Intel's 4 and AMD's 0x8000001D share the layout):
 // one subleaf a cache, up to one of type 0. Such a leaf gives the size of
@@ -105,12 +121,26 @@ std::uint64_t lastLevelCacheIn(unsigned leaf) {
 }
 #endif
 
+#if defined(GEOMUTIL_ARM_PATHS)
+// Highway's NEON target needs the AES instructions (-march=armv8-a+crypto),
+// which some cores lack.
+bool neonRunsHere() { return (getauxval(AT_HWCAP) & HWCAP_ASIMD) != 0 && (getauxval(AT_HWCAP) & HWCAP_AES) != 0; }
+
+// The SVE unit's flags add SVE to the NEON unit's.
+bool sveRunsHere() { return neonRunsHere() && (getauxval(AT_HWCAP) & HWCAP_SVE) != 0; }
+#endif
+
 const auto& paths() {
     static const auto table = std::to_array<ArrayTransformPath>({
         {"scalar", &always, scalarElementLoops(), {}},
 #if defined(GEOMUTIL_X86_PATHS)
         {"sse4", &sse4RunsHere, sse4ElementLoops(), sse4StreamingLoops()},
         {"avx2", &avx2RunsHere, avx2ElementLoops(), avx2StreamingLoops()},
+        {"avx512", &avx512RunsHere, avx512ElementLoops(), avx512StreamingLoops()},
+#endif
+#if defined(GEOMUTIL_ARM_PATHS)
+        {"neon", &neonRunsHere, neonElementLoops(), {}},
+        {"sve", &sveRunsHere, sveElementLoops(), {}},
 #endif
     });
     return table;
@@ -143,12 +173,42 @@ bool streamsOutput(std::uint64_t n, std::uint64_t doublesPerElement) noexcept {
     return n > streamingOutputBytes() / (doublesPerElement * sizeof(double));
 }
 
+const ArrayTransformPath& choosePath(std::span<const ArrayTransformPath> paths, const char* request,
+                                     std::string& message) {
+    message.clear();
+    const ArrayTransformPath* best = &paths.front();
+    for (const ArrayTransformPath& p : paths)
+        if (p.runsHere()) best = &p;
+    if (request == nullptr || *request == '\0') return *best;
+    for (const ArrayTransformPath& p : paths) {
+        if (std::strcmp(p.name, request) != 0) continue;
+        if (p.runsHere()) return p;
+        message = std::string("GeomUtil: GEOMUTIL_SIMD=") + request + ": this processor lacks the " + request +
+                  " path; using " + best->name + "\n";
+        return *best;
+    }
+    std::string names;
+    for (const ArrayTransformPath& p : paths) names += std::string(names.empty() ? "" : ", ") + p.name;
+    message = std::string("GeomUtil: GEOMUTIL_SIMD=") + request + " names no path of this build (" + names +
+              "); using " + best->name + "\n";
+    return *best;
+}
+
 const ArrayTransformPath& chosenArrayTransformPath() noexcept {
     static const ArrayTransformPath& chosen = []() -> const ArrayTransformPath& {
-        const auto& all = paths();
-        for (auto p = all.rbegin(); p != all.rend(); ++p)
-            if (p->runsHere()) return *p;
-        return all.front();
+        // Any failure to build the message (no memory) leaves the automatic
+        // choice, unreported.
+        try {
+            std::string message;
+            const ArrayTransformPath& p = choosePath(paths(), std::getenv(kForcedPathVariable), message);
+            if (!message.empty()) std::fputs(message.c_str(), stderr);
+            return p;
+        } catch (...) {
+            const auto& all = paths();
+            for (auto p = all.rbegin(); p != all.rend(); ++p)
+                if (p->runsHere()) return *p;
+            return all.front();
+        }
     }();
     return chosen;
 }

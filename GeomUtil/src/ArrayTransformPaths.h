@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace geomutil::internal {
 
@@ -53,7 +54,8 @@ bool streamsOutput(std::uint64_t n, std::uint64_t doublesPerElement) noexcept;
 
 /// The size of the last-level cache one core of this processor works in, as
 /// its deterministic cache parameters give it (cpuid leaf 4, or 0x8000001D
-/// on AMD); 0 where they are missing, and in builds without the x86 paths.
+/// on AMD); 0 where they are missing, and in builds without the x86 paths
+/// (the ARM paths never stream).
 std::uint64_t lastLevelCacheBytes() noexcept;
 
 struct ArrayTransformPath {
@@ -62,7 +64,7 @@ struct ArrayTransformPath {
     ElementLoops loops;
     /// The same loops streaming their output at every length, so that the
     /// tests can reach that code with short arrays; null for a path that
-    /// never streams (the scalar one).
+    /// never streams (the scalar and the ARM ones).
     ElementLoops streamingLoops;
 };
 
@@ -70,7 +72,19 @@ struct ArrayTransformPath {
 /// increasing preference.
 std::span<const ArrayTransformPath> arrayTransformPaths() noexcept;
 
-/// The most preferred path that runs here, chosen on the first call.
+/// The name of the environment variable that forces a path.
+inline constexpr const char* kForcedPathVariable = "GEOMUTIL_SIMD";
+
+/// The path a process runs: the one `request` names (the value of
+/// GEOMUTIL_SIMD; null or empty: none) if this build has it and it runs
+/// here, otherwise the most preferred path that runs here. `message` is set
+/// to say why a request was not followed, and left empty otherwise.
+const ArrayTransformPath& choosePath(std::span<const ArrayTransformPath> paths, const char* request,
+                                     std::string& message);
+
+/// The path of this process, chosen on the first call from GEOMUTIL_SIMD
+/// and the processor; a request that is not followed is reported once on
+/// stderr.
 const ArrayTransformPath& chosenArrayTransformPath() noexcept;
 
 /// The loops of each path, one translation unit each, built with its flags.
@@ -80,6 +94,12 @@ ElementLoops sse4ElementLoops() noexcept;
 ElementLoops sse4StreamingLoops() noexcept;
 ElementLoops avx2ElementLoops() noexcept;
 ElementLoops avx2StreamingLoops() noexcept;
+ElementLoops avx512ElementLoops() noexcept;
+ElementLoops avx512StreamingLoops() noexcept;
+#endif
+#if defined(GEOMUTIL_ARM_PATHS)
+ElementLoops neonElementLoops() noexcept;
+ElementLoops sveElementLoops() noexcept;
 #endif
 
 }  // namespace geomutil::internal

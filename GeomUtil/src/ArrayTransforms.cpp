@@ -10,6 +10,8 @@
 // recipe tests check element by element.
 #include "ArrayTransforms.h"
 
+#include "ArrayTransformSplit.h"
+
 namespace geomutil::internal {
 
 RotationConstants rotationConstants(const Transform<double>& t) noexcept {
@@ -24,21 +26,29 @@ namespace {
 const double* doubles(const void* p) noexcept { return static_cast<const double*>(p); }
 double* doubles(void* p) noexcept { return static_cast<double*>(p); }
 
+SplitLoop chosen(ElementLoop ElementLoops::*kind, std::uint64_t width) {
+    const ArrayTransformPath& path = chosenArrayTransformPath();
+    return {path.loops.*kind, path.streamingLoops.*kind, width};
+}
+
 }  // namespace
 
 void transformPositions(const Transform<double>& t, const Vector<double, 3>* source, Vector<double, 3>* target,
-                        std::uint64_t n) noexcept {
-    chosenArrayTransformPath().loops.positions(rotationConstants(t), doubles(source), doubles(target), n);
+                        std::uint64_t n, const ParallelFor* parallelFor) {
+    runElementLoop(chosen(&ElementLoops::positions, 3), rotationConstants(t), doubles(source), doubles(target), n,
+                   parallelFor);
 }
 
 void transformVectors(const Transform<double>& t, const Vector<double, 3>* source, Vector<double, 3>* target,
-                      std::uint64_t n) noexcept {
-    chosenArrayTransformPath().loops.vectors(rotationConstants(t), doubles(source), doubles(target), n);
+                      std::uint64_t n, const ParallelFor* parallelFor) {
+    runElementLoop(chosen(&ElementLoops::vectors, 3), rotationConstants(t), doubles(source), doubles(target), n,
+                   parallelFor);
 }
 
 void transformVectors(const Transform<double>& t, const Vector<std::complex<double>, 3>* source,
-                      Vector<std::complex<double>, 3>* target, std::uint64_t n) noexcept {
-    chosenArrayTransformPath().loops.complexVectors(rotationConstants(t), doubles(source), doubles(target), n);
+                      Vector<std::complex<double>, 3>* target, std::uint64_t n, const ParallelFor* parallelFor) {
+    runElementLoop(chosen(&ElementLoops::complexVectors, 6), rotationConstants(t), doubles(source),
+                   doubles(target), n, parallelFor);
 }
 
 }  // namespace geomutil::internal

@@ -4,12 +4,16 @@
 // Every loop maps element i of `source` to element i of `target` for i from 0
 // to n - 1 with exactly the formula of Transform<double>::transformPositionVector
 // or transformVariable, so the results are bit-identical to mapping each
-// element with the transform itself. The loops allocate nothing. `source` and
+// element with the transform itself. With a parallel-for (ArrayTransformSplit.h)
+// a large array is mapped in chunks on the host's threads, to the same bits,
+// and its errors are thrown here. The loops allocate nothing. `source` and
 // `target` may be the same storage (each element is read before it is
 // written) but must not overlap otherwise.
 #pragma once
 
 #include "ArrayTransformPaths.h"
+
+#include <GeomUtil/ParallelFor.h>
 
 #include <GeomUtil/Transform.h>
 #include <GeomUtil/Vector.h>
@@ -24,15 +28,16 @@ RotationConstants rotationConstants(const Transform<double>& t) noexcept;
 
 /// target[i] = t.transformPositionVector(source[i]): rotation, then offset.
 void transformPositions(const Transform<double>& t, const Vector<double, 3>* source, Vector<double, 3>* target,
-                        std::uint64_t n) noexcept;
+                        std::uint64_t n, const ParallelFor* parallelFor = nullptr);
 
 /// target[i] = t.transformVariable(source[i]): rotation only.
 void transformVectors(const Transform<double>& t, const Vector<double, 3>* source, Vector<double, 3>* target,
-                      std::uint64_t n) noexcept;
+                      std::uint64_t n, const ParallelFor* parallelFor = nullptr);
 
 /// target[i] = t.transformVariable(source[i]): real and imaginary parts
 /// rotated separately.
 void transformVectors(const Transform<double>& t, const Vector<std::complex<double>, 3>* source,
-                      Vector<std::complex<double>, 3>* target, std::uint64_t n) noexcept;
+                      Vector<std::complex<double>, 3>* target, std::uint64_t n,
+                      const ParallelFor* parallelFor = nullptr);
 
 }  // namespace geomutil::internal

@@ -2,8 +2,8 @@
 // once by each per-target translation unit, which is built with that target's
 // flags and so makes HWY_NAMESPACE its static target. The unit defines
 // GEOMUTIL_PATH_TARGET (the Highway target its flags must select),
-// GEOMUTIL_PATH_LOOPS and GEOMUTIL_PATH_STREAMING_LOOPS (the names of its
-// entries in ArrayTransformPaths.h).
+// GEOMUTIL_PATH_LOOPS and, where the path streams, GEOMUTIL_PATH_STREAMING_LOOPS
+// (the names of its entries in ArrayTransformPaths.h).
 //
 // Each lane holds one element (real) or one (re, im) pair (complex) and goes
 // through exactly the multiplications, additions and subtractions of the
@@ -15,6 +15,12 @@
 // goes through the same vector code in a zero-padded local group, so there
 // is no second formula to keep in step. Streaming changes how the results
 // reach memory, never which results they are.
+//
+// Vectors are values here: arguments, results and local variables, never
+// members of a struct or elements of an array, because SVE's vectors are
+// sizeless types that can be neither. The lane count is Lanes(D()), a
+// constant on x86 and NEON and a run-time value on SVE; arrays of doubles
+// are sized by MaxLanes(D()), its upper bound.
 #include "ArrayTransformPaths.h"
 
 #include <hwy/cache_control.h>
@@ -22,7 +28,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 
 #if HWY_STATIC_TARGET != GEOMUTIL_PATH_TARGET
 #error "this unit's flags do not select its Highway target (see GeomUtil/CMakeLists.txt)"
@@ -35,101 +40,226 @@ namespace HWY_NAMESPACE {
 namespace hn = hwy::HWY_NAMESPACE;
 using D = hn::ScalableTag<double>;
 using V = hn::Vec<D>;
-constexpr std::size_t kLanes = hn::MaxLanes(D());
+constexpr std::size_t kMaxLanes = hn::MaxLanes(D());
 
-// Calls f(0), f(1), ..., f(count - 1), written out rather than looped, so
-// that every index is a constant and the arrays it indexes stay in registers.
-template <std::size_t count, class F>
-HWY_INLINE void forEachIndex(const F& f) {
-    [&]<std::size_t... i>(std::index_sequence<i...>) { (f(i), ...); }(std::make_index_sequence<count>());
+// Whether this path writes whole vectors by non-temporal stores above the
+// streaming size. On ARM, Highway's Stream is an ordinary store (and many
+// of those cores skip the read of a line written whole anyway), so the ARM
+// paths never stream.
+constexpr bool kStreams = HWY_ARCH_X86 != 0;
+
+// The numbers of RotationConstants, each broadcast to a whole vector and
+// stored as doubles: Load(D(), row) gives the vector.
+enum Row : std::size_t { kW, kX, kY, kZ, kCx, kCy, kCz, kW0, kX0, kY0, kZ0, kF0, kF1, kF2, kRows };
+
+struct Constants {
+    HWY_ALIGN double rows[kRows][kMaxLanes];
+
+    explicit Constants(const RotationConstants& c) {
+        const double values[kRows] = {c.w,  c.x,  c.y,  c.z,  c.cx, c.cy, c.cz,
+                                      c.w0, c.x0, c.y0, c.z0, c.f0, c.f1, c.f2};
+        for (std::size_t r = 0; r < kRows; ++r) hn::Store(hn::Set(D(), values[r]), D(), rows[r]);
+    }
+
+    HWY_INLINE V operator[](Row r) const { return hn::Load(D(), rows[r]); }
+};
+
+using hn::Add, hn::Mul, hn::Sub;
+
+// t = q * (0, v), one component each.
+HWY_INLINE V leftW(const Constants& k, V x, V y, V z) {
+    return Sub(Sub(Sub(k[kW0], Mul(k[kX], x)), Mul(k[kY], y)), Mul(k[kZ], z));
+}
+HWY_INLINE V leftX(const Constants& k, V x, V y, V z) {
+    return Sub(Add(Add(k[kX0], Mul(k[kW], x)), Mul(k[kY], z)), Mul(k[kZ], y));
+}
+HWY_INLINE V leftY(const Constants& k, V x, V y, V z) {
+    return Add(Add(Sub(Mul(k[kW], y), Mul(k[kX], z)), k[kY0]), Mul(k[kZ], x));
+}
+HWY_INLINE V leftZ(const Constants& k, V x, V y, V z) {
+    return Add(Sub(Add(Mul(k[kX], y), Mul(k[kW], z)), Mul(k[kY], x)), k[kZ0]);
 }
 
-// One vector per component: kLanes elements (real) or kLanes / 2 (complex).
-struct Components {
-    V x, y, z;
-};
+// The vector part of r = t * conjugate(q), where conjugate(q).w is q.w.
+HWY_INLINE V rightX(const Constants& k, V tw, V tx, V ty, V tz) {
+    return Sub(Add(Add(Mul(tx, k[kW]), Mul(tw, k[kCx])), Mul(ty, k[kCz])), Mul(tz, k[kCy]));
+}
+HWY_INLINE V rightY(const Constants& k, V tw, V tx, V ty, V tz) {
+    return Add(Add(Sub(Mul(tw, k[kCy]), Mul(tx, k[kCz])), Mul(ty, k[kW])), Mul(tz, k[kCx]));
+}
+HWY_INLINE V rightZ(const Constants& k, V tw, V tx, V ty, V tz) {
+    return Add(Sub(Add(Mul(tx, k[kCy]), Mul(tw, k[kCz])), Mul(ty, k[kCx])), Mul(tz, k[kW]));
+}
 
-// The quaternion q * (0, v), one vector per component.
-struct Product {
-    V w, x, y, z;
-};
+// Rotates one group (one vector per component) in place.
+HWY_INLINE void rotate(const Constants& k, V& x, V& y, V& z) {
+    const V tw = leftW(k, x, y, z), tx = leftX(k, x, y, z), ty = leftY(k, x, y, z), tz = leftZ(k, x, y, z);
+    x = rightX(k, tw, tx, ty, tz);
+    y = rightY(k, tw, tx, ty, tz);
+    z = rightZ(k, tw, tx, ty, tz);
+}
 
-struct Rotor {
-    V w, x, y, z, cx, cy, cz, w0, x0, y0, z0;
+// Rotates four groups in place, the same formula. It fixes a long chain of
+// dependent operations for each group; the groups' statements alternate so
+// that the processor always has independent work in reach (see
+// kRealGroupsPerStep).
+HWY_INLINE void rotate(const Constants& k, V& x0, V& y0, V& z0, V& x1, V& y1, V& z1, V& x2, V& y2, V& z2,
+                       V& x3, V& y3, V& z3) {
+    const V tw0 = leftW(k, x0, y0, z0), tw1 = leftW(k, x1, y1, z1), tw2 = leftW(k, x2, y2, z2),
+            tw3 = leftW(k, x3, y3, z3);
+    const V tx0 = leftX(k, x0, y0, z0), tx1 = leftX(k, x1, y1, z1), tx2 = leftX(k, x2, y2, z2),
+            tx3 = leftX(k, x3, y3, z3);
+    const V ty0 = leftY(k, x0, y0, z0), ty1 = leftY(k, x1, y1, z1), ty2 = leftY(k, x2, y2, z2),
+            ty3 = leftY(k, x3, y3, z3);
+    const V tz0 = leftZ(k, x0, y0, z0), tz1 = leftZ(k, x1, y1, z1), tz2 = leftZ(k, x2, y2, z2),
+            tz3 = leftZ(k, x3, y3, z3);
+    x0 = rightX(k, tw0, tx0, ty0, tz0), x1 = rightX(k, tw1, tx1, ty1, tz1), x2 = rightX(k, tw2, tx2, ty2, tz2),
+    x3 = rightX(k, tw3, tx3, ty3, tz3);
+    y0 = rightY(k, tw0, tx0, ty0, tz0), y1 = rightY(k, tw1, tx1, ty1, tz1), y2 = rightY(k, tw2, tx2, ty2, tz2),
+    y3 = rightY(k, tw3, tx3, ty3, tz3);
+    z0 = rightZ(k, tw0, tx0, ty0, tz0), z1 = rightZ(k, tw1, tx1, ty1, tz1), z2 = rightZ(k, tw2, tx2, ty2, tz2),
+    z3 = rightZ(k, tw3, tx3, ty3, tz3);
+}
 
-    explicit Rotor(const RotationConstants& c)
-        : w(hn::Set(D(), c.w)), x(hn::Set(D(), c.x)), y(hn::Set(D(), c.y)), z(hn::Set(D(), c.z)),
-          cx(hn::Set(D(), c.cx)), cy(hn::Set(D(), c.cy)), cz(hn::Set(D(), c.cz)), w0(hn::Set(D(), c.w0)),
-          x0(hn::Set(D(), c.x0)), y0(hn::Set(D(), c.y0)), z0(hn::Set(D(), c.z0)) {}
-
-    // Rotates every group of v in place: t = q * (0, v), then r = t *
-    // conjugate(q), where conjugate(q).w is q.w. The formula fixes a long
-    // chain of dependent operations for each group; the groups' statements
-    // alternate so that the processor always has independent work in reach
-    // (see kRealGroupsPerStep).
-    template <std::size_t groups>
-    HWY_INLINE void rotate(Components (&v)[groups]) const {
-        using hn::Add, hn::Mul, hn::Sub;
-        Product t[groups];
-        forEachIndex<groups>([&](std::size_t g) {
-            t[g].w = Sub(Sub(Sub(w0, Mul(x, v[g].x)), Mul(y, v[g].y)), Mul(z, v[g].z));
-        });
-        forEachIndex<groups>([&](std::size_t g) {
-            t[g].x = Sub(Add(Add(x0, Mul(w, v[g].x)), Mul(y, v[g].z)), Mul(z, v[g].y));
-        });
-        forEachIndex<groups>([&](std::size_t g) {
-            t[g].y = Add(Add(Sub(Mul(w, v[g].y), Mul(x, v[g].z)), y0), Mul(z, v[g].x));
-        });
-        forEachIndex<groups>([&](std::size_t g) {
-            t[g].z = Add(Sub(Add(Mul(x, v[g].y), Mul(w, v[g].z)), Mul(y, v[g].x)), z0);
-        });
-        forEachIndex<groups>([&](std::size_t g) {
-            v[g].x = Sub(Add(Add(Mul(t[g].x, w), Mul(t[g].w, cx)), Mul(t[g].y, cz)), Mul(t[g].z, cy));
-        });
-        forEachIndex<groups>([&](std::size_t g) {
-            v[g].y = Add(Add(Sub(Mul(t[g].w, cy), Mul(t[g].x, cz)), Mul(t[g].y, w)), Mul(t[g].z, cx));
-        });
-        forEachIndex<groups>([&](std::size_t g) {
-            v[g].z = Add(Sub(Add(Mul(t[g].x, cy), Mul(t[g].w, cz)), Mul(t[g].y, cx)), Mul(t[g].z, w));
-        });
+// How a group's three output vectors reach memory.
+struct Store {
+    static HWY_INLINE void put(V a, V b, V c, double* out) {
+        const D d;
+        hn::StoreU(a, d, out);
+        hn::StoreU(b, d, out + hn::Lanes(d));
+        hn::StoreU(c, d, out + 2 * hn::Lanes(d));
     }
 };
-
-// A group's output as three whole vectors: kLanes real elements or
-// kLanes / 2 complex ones, in memory order.
-struct Out3 {
-    V a, b, c;
-};
-
-// The lanes of x, y and z as x0 y0 z0 x1 y1 z1 ..., the order of
-// StoreInterleaved3 and the same shuffles, but as whole vectors that can be
-// streamed. An AVX-512 path (8 lanes) would need a three-way 128-bit block
-// transpose here, as for complex pairs below.
-HWY_INLINE Out3 interleaved(V x, V y, V z) {
-    static_assert(kLanes == 2 || kLanes == 4, "elements are interleaved for 128- and 256-bit vectors only");
-    const D d;
-    const V xy = hn::InterleaveLower(d, x, y);  // x0 y0 | x2 y2
-    const V zx = hn::OddEven(x, z);             // z0 x1 | z2 x3
-    const V yz = hn::InterleaveUpper(d, y, z);  // y1 z1 | y3 z3
-    if constexpr (kLanes == 2)
-        return {xy, zx, yz};
-    else
-        return {hn::ConcatLowerLower(d, zx, xy), hn::ConcatUpperLower(d, xy, yz), hn::ConcatUpperUpper(d, yz, zx)};
-}
-
-HWY_INLINE void store(const Out3& o, double* out) {
-    hn::StoreU(o.a, D(), out);
-    hn::StoreU(o.b, D(), out + kLanes);
-    hn::StoreU(o.c, D(), out + 2 * kLanes);
-}
 
 // A non-temporal store: the line goes to memory without being read first
 // (no read for ownership) and without displacing the cache. `out` must be
 // aligned to a whole vector.
-HWY_INLINE void stream(const Out3& o, double* out) {
-    hn::Stream(o.a, D(), out);
-    hn::Stream(o.b, D(), out + kLanes);
-    hn::Stream(o.c, D(), out + 2 * kLanes);
+struct Stream {
+    static HWY_INLINE void put(V a, V b, V c, double* out) {
+        const D d;
+        hn::Stream(a, d, out);
+        hn::Stream(b, d, out + hn::Lanes(d));
+        hn::Stream(c, d, out + 2 * hn::Lanes(d));
+    }
+};
+
+#if !HWY_HAVE_SCALABLE
+// The 128-bit blocks of i, j and k (numbered from lane 0) in the order
+// i0 j0 k0 i1 j1 k1 ..., as three vectors: the three-way block transpose,
+// and its inverse. With one block a vector they move nothing.
+#if HWY_TARGET == HWY_AVX3
+// _mm512_shuffle_f64x2(p, q, m) takes its two low blocks from p and its two
+// high ones from q, block numbers two bits each from m's low end (Highway
+// has no portable op for it). Names list blocks from lane 0 up.
+template <int m>
+HWY_INLINE V shuffleBlocks(V p, V q) {
+    return V{_mm512_shuffle_f64x2(p.raw, q.raw, m)};
+}
+#endif
+
+HWY_INLINE void transposeBlocks(V i, V j, V k, V& a, V& b, V& c) {
+    constexpr std::size_t lanes = hn::MaxLanes(D());
+    static_assert(lanes == 2 || lanes == 4 || lanes == 8, "blocks are transposed for 2, 4 and 8 lanes");
+#if HWY_TARGET == HWY_AVX3
+    const V i0i2j0j2 = shuffleBlocks<0x88>(i, j), k0k2i1i3 = shuffleBlocks<0xd8>(k, i),
+            k1k3j1j3 = shuffleBlocks<0xdd>(k, j);
+    a = shuffleBlocks<0x88>(i0i2j0j2, k0k2i1i3);  // i0 j0 k0 i1
+    b = shuffleBlocks<0xd2>(k1k3j1j3, i0i2j0j2);  // j1 k1 i2 j2
+    c = shuffleBlocks<0x7d>(k0k2i1i3, k1k3j1j3);  // k2 i3 j3 k3
+#else
+    const D d;
+    if constexpr (lanes == 2) {
+        a = i, b = j, c = k;
+    } else {
+        a = hn::ConcatLowerLower(d, j, i);  // i0 j0
+        b = hn::ConcatUpperLower(d, i, k);  // k0 i1
+        c = hn::ConcatUpperUpper(d, k, j);  // j1 k1
+    }
+#endif
+}
+
+HWY_INLINE void untransposeBlocks(V a, V b, V c, V& i, V& j, V& k) {
+#if HWY_TARGET == HWY_AVX3  // a = i0 j0 k0 i1, b = j1 k1 i2 j2, c = k2 i3 j3 k3
+    const V j0k0j1k1 = shuffleBlocks<0x49>(a, b), i2j2i3j3 = shuffleBlocks<0x9e>(b, c);
+    i = shuffleBlocks<0x8c>(a, i2j2i3j3);
+    j = shuffleBlocks<0xd8>(j0k0j1k1, i2j2i3j3);
+    k = shuffleBlocks<0xcd>(j0k0j1k1, c);
+#else
+    const D d;
+    if constexpr (hn::MaxLanes(d) == 2) {
+        i = a, j = b, k = c;
+    } else {  // a = i0 j0, b = k0 i1, c = j1 k1
+        i = hn::ConcatUpperLower(d, b, a);
+        j = hn::ConcatLowerUpper(d, c, a);
+        k = hn::ConcatUpperLower(d, c, b);
+    }
+#endif
+}
+#endif
+
+// Three vectors x, y and z of real components written as x0 y0 z0 x1 y1
+// z1 ..., the order of StoreInterleaved3 and the same shuffles, but as whole
+// vectors that can be streamed.
+template <class Put>
+HWY_INLINE void putReal(V x, V y, V z, double* out) {
+    const D d;
+#if HWY_HAVE_SCALABLE
+    static_assert(!kStreams);
+    hn::StoreInterleaved3(x, y, z, d, out);
+#else
+    V a, b, c;
+    transposeBlocks(hn::InterleaveLower(d, x, y),  // x0 y0 | x2 y2 | ...
+                    hn::OddEven(x, z),             // z0 x1 | z2 x3 | ...
+                    hn::InterleaveUpper(d, y, z),  // y1 z1 | y3 z3 | ...
+                    a, b, c);
+    Put::put(a, b, c, out);
+#endif
+}
+
+HWY_INLINE void loadReal(const double* in, V& x, V& y, V& z) { hn::LoadInterleaved3(D(), in, x, y, z); }
+
+#if HWY_HAVE_SCALABLE
+// The lanes of one component of a complex group: element j / 2, part j % 2,
+// at double 6 * (j / 2) + j % 2 (plus 2 for y, 4 for z).
+HWY_INLINE hn::Vec<hn::RebindToSigned<D>> complexIndices() {
+    const hn::RebindToSigned<D> di;
+    const auto j = hn::Iota(di, 0);
+    const auto element = hn::ShiftRight<1>(j);  // 6 * element = 4 * element + 2 * element
+    return hn::Add(hn::Add(hn::ShiftLeft<2>(element), hn::ShiftLeft<1>(element)), hn::And(j, hn::Set(di, 1)));
+}
+#endif
+
+// A complex element is x.re, x.im, y.re, y.im, z.re, z.im: the lanes of one
+// component vector are (re, im) pairs of Lanes / 2 elements. With fixed
+// vectors they are moved as whole 128-bit blocks; SVE gathers and scatters
+// them by index.
+HWY_INLINE void loadComplex(const double* in, V& x, V& y, V& z) {
+    const D d;
+#if HWY_HAVE_SCALABLE
+    const auto index = complexIndices();
+    x = hn::GatherIndex(d, in, index);
+    y = hn::GatherIndex(d, in + 2, index);
+    z = hn::GatherIndex(d, in + 4, index);
+#else
+    untransposeBlocks(hn::LoadU(d, in), hn::LoadU(d, in + hn::Lanes(d)), hn::LoadU(d, in + 2 * hn::Lanes(d)), x,
+                      y, z);
+#endif
+}
+
+template <class Put>
+HWY_INLINE void putComplex(V x, V y, V z, double* out) {
+#if HWY_HAVE_SCALABLE
+    static_assert(!kStreams);
+    const D d;
+    const auto index = complexIndices();
+    hn::ScatterIndex(x, d, out, index);
+    hn::ScatterIndex(y, d, out + 2, index);
+    hn::ScatterIndex(z, d, out + 4, index);
+#else
+    V a, b, c;
+    transposeBlocks(x, y, z, a, b, c);
+    Put::put(a, b, c, out);
+#endif
 }
 
 // The groups one step of the cached loops computes together, a block's
@@ -138,66 +268,109 @@ HWY_INLINE void stream(const Out3& o, double* out) {
 // sixty-odd vector instructions. With four AVX2 groups of real elements
 // interleaved, positions run 11 to 14% faster on Zen 3 at 10^3 and 10^5
 // elements and vectors 4 to 8%; five or more groups no longer fit in the
-// registers and run far slower. Complex elements and the SSE4 loops gain
-// nothing from it (complex ran 3 to 10% slower).
-constexpr std::size_t kRealGroupsPerStep = kLanes == 4 ? 4 : 1;
+// sixteen registers and run far slower. Complex elements and the SSE4 loops
+// gain nothing from it (complex ran 3 to 10% slower). With AVX-512's
+// thirty-two registers four groups of every kind fit: on Zen 5 they run
+// positions 19 to 21% faster than one group a step, vectors 14 to 15% and
+// complex 9 to 11%, at 10^3 and 10^5 elements.
+constexpr std::size_t kRealGroupsPerStep = HWY_TARGET == HWY_AVX2 || HWY_TARGET == HWY_AVX3 ? 4 : 1;
+constexpr std::size_t kComplexGroupsPerStep = HWY_TARGET == HWY_AVX3 ? 4 : 1;
 
-// Four groups need the sixteen vector registers for their own values. Such
-// loops run out of line on the block in the caller's frame, where for all
-// the compiler knows a store to the target may change it, so it reads the
-// constants from there as memory operands rather than spilling its
-// registers around them; inlined, they gave back most of the gain.
-// One-group loops are fastest inlined.
+// A block is a kind of element: how many doubles one takes (width), how
+// many a group holds, how a group is loaded into one vector per component
+// and how the rotated components become the group's output. Its constants
+// are the loop's, so it holds none itself.
+struct PositionBlock {
+    static constexpr std::size_t width = 3, groupsPerStep = kRealGroupsPerStep;
+    static HWY_INLINE std::size_t perGroup() { return hn::Lanes(D()); }
+    static HWY_INLINE void load(const double* in, V& x, V& y, V& z) { loadReal(in, x, y, z); }
+    template <class Put>
+    static HWY_INLINE void finish(const Constants& k, V x, V y, V z, double* out) {
+        putReal<Put>(Add(x, k[kF0]), Add(y, k[kF1]), Add(z, k[kF2]), out);
+    }
+};
+
+struct VectorBlock {
+    static constexpr std::size_t width = 3, groupsPerStep = kRealGroupsPerStep;
+    static HWY_INLINE std::size_t perGroup() { return hn::Lanes(D()); }
+    static HWY_INLINE void load(const double* in, V& x, V& y, V& z) { loadReal(in, x, y, z); }
+    template <class Put>
+    static HWY_INLINE void finish(const Constants&, V x, V y, V z, double* out) {
+        putReal<Put>(x, y, z, out);
+    }
+};
+
+struct ComplexBlock {
+    static constexpr std::size_t width = 6, groupsPerStep = kComplexGroupsPerStep;
+    static HWY_INLINE std::size_t perGroup() { return hn::Lanes(D()) / 2; }
+    static HWY_INLINE void load(const double* in, V& x, V& y, V& z) { loadComplex(in, x, y, z); }
+    template <class Put>
+    static HWY_INLINE void finish(const Constants&, V x, V y, V z, double* out) {
+        putComplex<Put>(x, y, z, out);
+    }
+};
+
+// Four AVX2 groups need the sixteen vector registers for their own values.
+// Such loops run out of line on constants in the caller's frame, where for
+// all the compiler knows a store to the target may change them, so it reads
+// them from there as memory operands rather than spilling its registers
+// around them; inlined, they gave back most of the gain. One-group loops,
+// and AVX-512's four-group ones, are fastest inlined, with the constants in
+// registers.
 template <class Block>
-constexpr bool runsOutOfLine = Block::groupsPerStep > 1;
+constexpr bool runsOutOfLine = Block::groupsPerStep > 1 && HWY_TARGET == HWY_AVX2;
 
-// The outputs of `groups` consecutive groups of Block::perGroup elements,
-// starting at `in`. Every group is loaded before any is written, so the
-// target may be the source.
-template <std::size_t groups, class Block>
-HWY_INLINE void compute(const Block& block, const double* in, Out3 (&out)[groups]) {
-    Components v[groups];
-    forEachIndex<groups>([&](std::size_t g) { v[g] = block.load(in + g * Block::width * Block::perGroup); });
-    block.r.rotate(v);
-    forEachIndex<groups>([&](std::size_t g) { out[g] = block.finish(v[g]); });
+// One group of Block::perGroup() elements from `in` to `out`, by Put.
+template <class Block, class Put>
+HWY_INLINE void step(const Constants& k, const double* in, double* out) {
+    V x, y, z;
+    Block::load(in, x, y, z);
+    rotate(k, x, y, z);
+    Block::template finish<Put>(k, x, y, z, out);
 }
 
-// `block` over `count` < perGroup elements, copied into a zero-padded local
-// group and back, so that a short run goes through the same vector code.
+// Four consecutive groups. Every group is loaded before any is written, so
+// the target may be the source.
+template <class Block, class Put>
+HWY_INLINE void step4(const Constants& k, const double* in, double* out) {
+    const std::size_t g = Block::width * Block::perGroup();
+    V x0, y0, z0, x1, y1, z1, x2, y2, z2, x3, y3, z3;
+    Block::load(in, x0, y0, z0);
+    Block::load(in + g, x1, y1, z1);
+    Block::load(in + 2 * g, x2, y2, z2);
+    Block::load(in + 3 * g, x3, y3, z3);
+    rotate(k, x0, y0, z0, x1, y1, z1, x2, y2, z2, x3, y3, z3);
+    Block::template finish<Put>(k, x0, y0, z0, out);
+    Block::template finish<Put>(k, x1, y1, z1, out + g);
+    Block::template finish<Put>(k, x2, y2, z2, out + 2 * g);
+    Block::template finish<Put>(k, x3, y3, z3, out + 3 * g);
+}
+
+// `count` < perGroup() elements, copied into a zero-padded local group and
+// back, so that a short run goes through the same vector code.
 template <class Block>
-HWY_INLINE void partial(const Block& block, const double* source, double* target, std::size_t count) {
+HWY_INLINE void partial(const Constants& k, const double* source, double* target, std::size_t count) {
     constexpr std::size_t width = Block::width;
-    double rest[width * Block::perGroup] = {};
-    for (std::size_t k = 0; k < width * count; ++k) rest[k] = source[k];
-    Out3 out[1];
-    compute(block, rest, out);
-    store(out[0], rest);
-    for (std::size_t k = 0; k < width * count; ++k) target[k] = rest[k];
+    HWY_ALIGN double rest[3 * kMaxLanes] = {};
+    for (std::size_t i = 0; i < width * count; ++i) rest[i] = source[i];
+    step<Block, Store>(k, rest, rest);
+    for (std::size_t i = 0; i < width * count; ++i) target[i] = rest[i];
 }
-
-// Writes `groups` consecutive groups' outputs from `target` on, by `put`
-// (store or stream).
-template <std::size_t groups, class Block, class Put>
-HWY_INLINE void step(const Block& block, const double* source, double* target, const Put& put) {
-    Out3 out[groups];
-    compute(block, source, out);
-    forEachIndex<groups>([&](std::size_t g) { put(out[g], target + g * Block::width * Block::perGroup); });
-}
-
-constexpr auto kStore = [](const Out3& o, double* out) { store(o, out); };
-constexpr auto kStream = [](const Out3& o, double* out) { stream(o, out); };
 
 // groupsPerStep groups a step while whole steps remain, then single
 // groups, then a partial one.
 template <class Block>
-HWY_INLINE void cached(const Block& block, const double* source, double* target, std::uint64_t n) {
-    constexpr std::size_t width = Block::width, perGroup = Block::perGroup, groups = Block::groupsPerStep;
+HWY_INLINE void cached(const Constants& k, const double* source, double* target, std::uint64_t n) {
+    constexpr std::size_t width = Block::width;
+    const std::size_t perGroup = Block::perGroup();
     std::uint64_t i = 0;
-    if constexpr (groups > 1)
-        for (; i + groups * perGroup <= n; i += groups * perGroup)
-            step<groups>(block, source + width * i, target + width * i, kStore);
-    for (; i + perGroup <= n; i += perGroup) step<1>(block, source + width * i, target + width * i, kStore);
-    if (i != n) partial(block, source + width * i, target + width * i, static_cast<std::size_t>(n - i));
+    if constexpr (Block::groupsPerStep == 4)
+        for (; i + 4 * perGroup <= n; i += 4 * perGroup)
+            step4<Block, Store>(k, source + width * i, target + width * i);
+    else
+        static_assert(Block::groupsPerStep == 1, "a step is one group or four");
+    for (; i + perGroup <= n; i += perGroup) step<Block, Store>(k, source + width * i, target + width * i);
+    if (i != n) partial<Block>(k, source + width * i, target + width * i, static_cast<std::size_t>(n - i));
 }
 
 // As cached, but the whole groups are streamed: the elements before the
@@ -213,136 +386,81 @@ HWY_INLINE void cached(const Block& block, const double* source, double* target,
 // page, and with the output no longer read, the reads left waiting at each
 // new page cost up to a tenth of the time at 10^7 elements (4 KiB ahead
 // gains nearly as much, 16 KiB no more). The last 8 KiB go without, so no
-// address past the source is formed.
-//
-// An AVX-512 path would stream 64-byte vectors, one whole line each. On ARM
-// Highway's Stream is an ordinary store, so a NEON path would gain nothing
-// here (many of those cores skip the read of a line written whole anyway).
+// address past the source is formed. With AVX-512 every streamed vector is
+// one whole 64-byte line.
 template <class Block>
-HWY_INLINE void streamed(const Block& block, const double* source, double* target, std::uint64_t n) {
-    constexpr std::size_t width = Block::width, perGroup = Block::perGroup;
-    constexpr std::size_t vectorBytes = kLanes * sizeof(double);
+HWY_INLINE void streamed(const Constants& k, const double* source, double* target, std::uint64_t n) {
+    constexpr std::size_t width = Block::width;
+    const std::size_t perGroup = Block::perGroup();
+    const std::size_t vectorBytes = hn::Lanes(D()) * sizeof(double);
     constexpr std::uint64_t ahead = 8192 / (width * sizeof(double));  // elements
     const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(target);
     std::size_t head = 0;
     while (head < perGroup && (address + width * sizeof(double) * head) % vectorBytes != 0) ++head;
-    if (head == perGroup) return cached(block, source, target, n);
+    if (head == perGroup) return cached<Block>(k, source, target, n);
     if (head > n) head = static_cast<std::size_t>(n);
-    if (head != 0) partial(block, source, target, head);
+    if (head != 0) partial<Block>(k, source, target, head);
     std::uint64_t i = head;
     const std::uint64_t prefetched = n > ahead ? n - ahead : 0;
     for (; i + perGroup <= prefetched; i += perGroup) {
-        for (std::size_t k = 0; k < width * perGroup; k += 64 / sizeof(double))
-            hwy::Prefetch(source + width * (i + ahead) + k);
-        step<1>(block, source + width * i, target + width * i, kStream);
+        for (std::size_t j = 0; j < width * perGroup; j += 64 / sizeof(double))
+            hwy::Prefetch(source + width * (i + ahead) + j);
+        step<Block, Stream>(k, source + width * i, target + width * i);
     }
-    for (; i + perGroup <= n; i += perGroup) step<1>(block, source + width * i, target + width * i, kStream);
-    if (i != n) partial(block, source + width * i, target + width * i, static_cast<std::size_t>(n - i));
+    for (; i + perGroup <= n; i += perGroup) step<Block, Stream>(k, source + width * i, target + width * i);
+    if (i != n) partial<Block>(k, source + width * i, target + width * i, static_cast<std::size_t>(n - i));
     hwy::FlushStream();
 }
 
 template <bool streaming, class Block>
-HWY_INLINE void loop(const Block& block, const double* source, double* target, std::uint64_t n) {
+HWY_INLINE void loop(const Constants& k, const double* source, double* target, std::uint64_t n) {
     if constexpr (streaming)
-        streamed(block, source, target, n);
+        streamed<Block>(k, source, target, n);
     else
-        cached(block, source, target, n);
+        cached<Block>(k, source, target, n);
 }
 
 template <bool streaming, class Block>
-HWY_NOINLINE void loopOutOfLine(const Block& block, const double* source, double* target, std::uint64_t n) {
-    loop<streaming>(block, source, target, n);
+HWY_NOINLINE void loopOutOfLine(const Constants& k, const double* source, double* target, std::uint64_t n) {
+    loop<streaming, Block>(k, source, target, n);
 }
 
 // Streams the output as streamsOutput() says (ArrayTransformPaths.h);
 // `always` streams at every length, for the tests.
 template <bool always, class Block>
-HWY_INLINE void run(const Block& block, const double* source, double* target, std::uint64_t n) {
+HWY_INLINE void run(const RotationConstants& c, const double* source, double* target, std::uint64_t n) {
+    const Constants k(c);
+    if constexpr (!kStreams) {
+        cached<Block>(k, source, target, n);
+        return;
+    }
     const bool streaming = always || streamsOutput(n, Block::width);
     if constexpr (runsOutOfLine<Block>) {
         if (streaming)
-            loopOutOfLine<true>(block, source, target, n);
+            loopOutOfLine<true, Block>(k, source, target, n);
         else
-            loopOutOfLine<false>(block, source, target, n);
+            loopOutOfLine<false, Block>(k, source, target, n);
     } else {
         if (streaming)
-            loop<true>(block, source, target, n);
+            loop<true, Block>(k, source, target, n);
         else
-            loop<false>(block, source, target, n);
+            loop<false, Block>(k, source, target, n);
     }
 }
-
-// kLanes real elements x0 y0 z0 x1 y1 z1 ..., one vector per component.
-HWY_INLINE Components loadReal(const double* in) {
-    Components v;
-    hn::LoadInterleaved3(D(), in, v.x, v.y, v.z);
-    return v;
-}
-
-// A block loads one group of elements into Components and makes the rotated
-// Components into the group's output. Blocks are structs rather than lambdas
-// so that they are forced inline: an out-of-line block reloads every
-// constant per call.
-struct PositionBlock {
-    static constexpr std::size_t width = 3, perGroup = kLanes, groupsPerStep = kRealGroupsPerStep;
-    Rotor r;
-    V f0, f1, f2;
-
-    HWY_INLINE Components load(const double* in) const { return loadReal(in); }
-    HWY_INLINE Out3 finish(const Components& v) const {
-        return interleaved(hn::Add(v.x, f0), hn::Add(v.y, f1), hn::Add(v.z, f2));
-    }
-};
-
-struct VectorBlock {
-    static constexpr std::size_t width = 3, perGroup = kLanes, groupsPerStep = kRealGroupsPerStep;
-    Rotor r;
-
-    HWY_INLINE Components load(const double* in) const { return loadReal(in); }
-    HWY_INLINE Out3 finish(const Components& v) const { return interleaved(v.x, v.y, v.z); }
-};
-
-// A complex element is x.re, x.im, y.re, y.im, z.re, z.im: the lanes of one
-// component vector are (re, im) pairs of kLanes / 2 elements, gathered from
-// whole 128-bit halves. An AVX-512 path (8 lanes) would need a three-way
-// 128-bit block transpose here; a NEON path has kLanes == 2 like SSE4.
-struct ComplexBlock {
-    static_assert(kLanes == 2 || kLanes == 4, "complex pairs are gathered for 128- and 256-bit vectors only");
-    static constexpr std::size_t width = 6, perGroup = kLanes / 2, groupsPerStep = 1;
-    Rotor r;
-
-    HWY_INLINE Components load(const double* in) const {
-        const D d;
-        const V a = hn::LoadU(d, in), b = hn::LoadU(d, in + kLanes), e = hn::LoadU(d, in + 2 * kLanes);
-        if constexpr (kLanes == 2)
-            return {a, b, e};
-        else  // a = x0 y0, b = z0 x1, e = y1 z1, each letter one (re, im) pair
-            return {hn::ConcatUpperLower(d, b, a), hn::ConcatLowerUpper(d, e, a), hn::ConcatUpperLower(d, e, b)};
-    }
-    HWY_INLINE Out3 finish(const Components& v) const {
-        const D d;
-        if constexpr (kLanes == 2)
-            return {v.x, v.y, v.z};
-        else
-            return {hn::ConcatLowerLower(d, v.y, v.x), hn::ConcatUpperLower(d, v.x, v.z),
-                    hn::ConcatUpperUpper(d, v.z, v.y)};
-    }
-};
 
 template <bool alwaysStream>
 void positions(const RotationConstants& c, const double* source, double* target, std::uint64_t n) {
-    const PositionBlock block{Rotor(c), hn::Set(D(), c.f0), hn::Set(D(), c.f1), hn::Set(D(), c.f2)};
-    run<alwaysStream>(block, source, target, n);
+    run<alwaysStream, PositionBlock>(c, source, target, n);
 }
 
 template <bool alwaysStream>
 void vectors(const RotationConstants& c, const double* source, double* target, std::uint64_t n) {
-    run<alwaysStream>(VectorBlock{Rotor(c)}, source, target, n);
+    run<alwaysStream, VectorBlock>(c, source, target, n);
 }
 
 template <bool alwaysStream>
 void complexVectors(const RotationConstants& c, const double* source, double* target, std::uint64_t n) {
-    run<alwaysStream>(ComplexBlock{Rotor(c)}, source, target, n);
+    run<alwaysStream, ComplexBlock>(c, source, target, n);
 }
 
 }  // namespace HWY_NAMESPACE
@@ -356,9 +474,11 @@ ElementLoops GEOMUTIL_PATH_LOOPS() noexcept {
             &simd::HWY_STATIC_DISPATCH(complexVectors)<false>};
 }
 
+#if defined(GEOMUTIL_PATH_STREAMING_LOOPS)
 ElementLoops GEOMUTIL_PATH_STREAMING_LOOPS() noexcept {
     return {&simd::HWY_STATIC_DISPATCH(positions)<true>, &simd::HWY_STATIC_DISPATCH(vectors)<true>,
             &simd::HWY_STATIC_DISPATCH(complexVectors)<true>};
 }
+#endif
 
 }  // namespace geomutil::internal

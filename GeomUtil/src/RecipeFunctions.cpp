@@ -6,6 +6,7 @@
 #include "FrameDependents.h"
 #include "FrameVariableMetadata.h"
 #include "GlobalFrameName.h"
+#include "InstalledParallelFor.h"
 #include "JoinedKey.h"
 
 #include <GeomUtil/FrameErrors.h>
@@ -147,10 +148,13 @@ void computeFrameArray(const std::string& zone, const std::string& name) {
     const ArrayHandle<Elements> from = getComputedArray<E>(zone, source, n, false);
     const ArrayHandle<Elements> to = targetArray<E>(zone, zoneKey.view(), name, n, target, seen);
 
+    // Only the loop may go to the host's threads; a small one stays here
+    // without taking the parallel-for's lock.
+    const auto parallelFor = n >= parallelMinimumElements ? installedParallelFor() : nullptr;
     if constexpr (positions) {
-        transformPositions(transform, from->data, to->data, n);
+        transformPositions(transform, from->data, to->data, n, parallelFor.get());
     } else {
-        transformVectors(transform, from->data, to->data, n);
+        transformVectors(transform, from->data, to->data, n, parallelFor.get());
     }
     to.item->touch();
 }

@@ -39,19 +39,103 @@ Tensor<std::complex<T>, 3> rotateComplex(const SquareTensor<T, 3>& rotation, con
     return result;
 }
 
-}  // namespace
-
-template <class T>
-SquareTensor<T, 3> rotationMatrixOf(const Transform<T>& transform) {
-    const Quaternion<T>& q = transform.quaternion;
+// The rotation of q / |q| from the homogeneous numerators, for example
+// R(0,0) = (((w w + x x) - y y) - z z) / n2 and R(0,1) = 2 (x y - w z) / n2,
+// n2 = ((w w + x x) + y y) + z z. The double kind computes them in
+// double-double arithmetic (below); the tangent kind directly.
+SquareTensor<Tangent<double, 2>, 3> rotationOfQuaternion(const Quaternion<Tangent<double, 2>>& q) {
+    using T = Tangent<double, 2>;
     const T ww = q.w * q.w;
     const T xx = q.x * q.x;
     const T yy = q.y * q.y;
     const T zz = q.z * q.z;
+    const T n2 = ((ww + xx) + yy) + zz;
+    if (n2.value == 0.0) return {};
     const T two(2.0);
-    return {((ww + xx) - yy) - zz,         two * (q.x * q.y - q.w * q.z), two * (q.x * q.z + q.w * q.y),
-            two * (q.x * q.y + q.w * q.z), ((ww - xx) + yy) - zz,         two * (q.y * q.z - q.w * q.x),
-            two * (q.x * q.z - q.w * q.y), two * (q.y * q.z + q.w * q.x), ((ww - xx) - yy) + zz};
+    return {(((ww + xx) - yy) - zz) / n2,       two * (q.x * q.y - q.w * q.z) / n2, two * (q.x * q.z + q.w * q.y) / n2,
+            two * (q.x * q.y + q.w * q.z) / n2, (((ww - xx) + yy) - zz) / n2,       two * (q.y * q.z - q.w * q.x) / n2,
+            two * (q.x * q.z - q.w * q.y) / n2, two * (q.y * q.z + q.w * q.x) / n2, (((ww - xx) - yy) + zz) / n2};
+}
+
+// Double-double numbers, hi + lo with |lo| at most half an ulp of hi, built
+// from error-free transformations that need only correctly rounded + - *
+// (no fused multiply-add; this file is compiled without contraction), so
+// every IEEE platform gives the same bits.
+struct Wide {
+    double hi;
+    double lo;
+};
+
+Wide twoSum(double a, double b) {
+    const double s = a + b;
+    const double v = s - a;
+    return {s, (a - (s - v)) + (b - v)};
+}
+
+Wide quickTwoSum(double a, double b) {
+    const double s = a + b;
+    return {s, b - (s - a)};
+}
+
+// Veltkamp's split: a = high + low, each with at most 26 significant bits.
+void split(double a, double& high, double& low) {
+    const double c = 134217729.0 * a;  // 2^27 + 1
+    high = c - (c - a);
+    low = a - high;
+}
+
+// Dekker's exact product.
+Wide twoProduct(double a, double b) {
+    const double p = a * b;
+    double ah, al, bh, bl;
+    split(a, ah, al);
+    split(b, bh, bl);
+    return {p, ((ah * bh - p) + ah * bl + al * bh) + al * bl};
+}
+
+Wide operator+(const Wide& a, const Wide& b) {
+    const Wide s = twoSum(a.hi, b.hi);
+    const Wide t = twoSum(a.lo, b.lo);
+    const Wide u = quickTwoSum(s.hi, s.lo + t.hi);
+    return quickTwoSum(u.hi, u.lo + t.lo);
+}
+
+Wide operator-(const Wide& a) { return {-a.hi, -a.lo}; }
+Wide operator-(const Wide& a, const Wide& b) { return a + (-b); }
+Wide twice(const Wide& a) { return {2.0 * a.hi, 2.0 * a.lo}; }
+
+// a / b rounded to double, within about half an ulp: a first quotient, the
+// remainder a - q b formed exactly enough in double-double, its correction.
+double quotient(const Wide& a, const Wide& b) {
+    const double q1 = a.hi / b.hi;
+    const Wide p = twoProduct(q1, b.hi);
+    const Wide r = a - (p + twoProduct(q1, b.lo));
+    return q1 + r.hi / b.hi;
+}
+
+SquareTensor<double, 3> rotationOfQuaternion(const Quaternion<double>& q) {
+    const Wide ww = twoProduct(q.w, q.w);
+    const Wide xx = twoProduct(q.x, q.x);
+    const Wide yy = twoProduct(q.y, q.y);
+    const Wide zz = twoProduct(q.z, q.z);
+    const Wide n2 = ((ww + xx) + yy) + zz;
+    if (n2.hi == 0.0) return {};
+    const Wide xy = twoProduct(q.x, q.y);
+    const Wide xz = twoProduct(q.x, q.z);
+    const Wide yz = twoProduct(q.y, q.z);
+    const Wide wx = twoProduct(q.w, q.x);
+    const Wide wy = twoProduct(q.w, q.y);
+    const Wide wz = twoProduct(q.w, q.z);
+    return {quotient(((ww + xx) - yy) - zz, n2), quotient(twice(xy - wz), n2), quotient(twice(xz + wy), n2),
+            quotient(twice(xy + wz), n2),        quotient(((ww - xx) + yy) - zz, n2), quotient(twice(yz - wx), n2),
+            quotient(twice(xz - wy), n2),        quotient(twice(yz + wx), n2), quotient(((ww - xx) - yy) + zz, n2)};
+}
+
+}  // namespace
+
+template <class T>
+SquareTensor<T, 3> rotationMatrixOf(const Transform<T>& transform) {
+    return rotationOfQuaternion(transform.quaternion);
 }
 
 template <class T>

@@ -11,10 +11,16 @@
 namespace demo {
 namespace {
 
+// The distance from the axis. Not std::hypot: C libraries round its last
+// bit differently (x86-64's and aarch64's glibc do), while a square root is
+// exactly rounded everywhere, so every processor gets the same flow and the
+// same digest.
+double radiusOf(const Vec3& p) { return std::sqrt(p[0] * p[0] + p[1] * p[1]); }
+
 // Swirling flow through the passage: 20 m/s axially, a solid-body swirl and a
 // weak radial wobble along the axis.
 Vec3 velocityAt(const Vec3& p) {
-    const double r = std::hypot(p[0], p[1]);
+    const double r = radiusOf(p);
     const double radial = 0.5 * std::sin(2.0 * std::numbers::pi * p[2] / 0.4);
     const double swirl = 60.0 * r;
     return {(radial * p[0] - swirl * p[1]) / r, (radial * p[1] + swirl * p[0]) / r, 20.0};
@@ -36,7 +42,7 @@ Vec3 rotorWakeInRotorFrame(const Vec3& p) {
 
 // Shear stress on the rotor's walls: along the swirl, with an axial part.
 Vec3 wallShearAt(const Vec3& p) {
-    const double r = std::hypot(p[0], p[1]);
+    const double r = radiusOf(p);
     return {-0.8 * p[1] / r, 0.8 * p[0] / r, 0.2};
 }
 

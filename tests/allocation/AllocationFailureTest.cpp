@@ -14,6 +14,7 @@
 #include "ArrayTestSupport.h"
 #include "MeshFixture.h"
 
+#include <GeomUtil/ParallelFor.h>
 #include <GeomUtil/TransformationRecipes.h>
 #include <Kernel/internal/StoreTeardown.h>
 
@@ -478,6 +479,36 @@ TEST_F(MeshAllocation, ReferenceReadsAreTheMappedSources) {
     EXPECT_TRUE(recipes_test::sameBits(
         recipes_test::mappedVectors(toFrame("rotor", false), stored<Real>("/mesh/rotor/velocity")),
         computed<Real>("/rotor-link", "velocity-frame-rotor", 3)));
+}
+
+// ---- Installing a parallel-for -------------------------------------------
+
+// A parallel-for whose copy allocates (its state does not fit in
+// std::function's own storage); never called here.
+geomutil::ParallelFor parallelForWithState(const char* name) {
+    return [state = std::string(name) + std::string(64, '.')](const geomutil::ParallelLoop& loop) {
+        if (!state.empty()) loop(0, loop.size());
+    };
+}
+
+std::string parallelForInstalled() {
+    const failing::Paused paused;
+    return geomutil::hasParallelFor() ? "installed" : "none";
+}
+
+// A failed installation leaves the parallel-for installed before (or none)
+// in place, and holds nothing.
+TEST(ParallelForAllocation, AFailedInstallationLeavesTheOneBefore) {
+    for (const bool before : {false, true}) {
+        const geomutil::ParallelFor first = parallelForWithState("first"), second = parallelForWithState("second");
+        Steps steps{[&] { geomutil::setParallelFor(before ? first : geomutil::ParallelFor()); },
+                    [&] {
+                        geomutil::setParallelFor(second);
+                        return parallelForInstalled();
+                    },
+                    [] { geomutil::setParallelFor({}); }, parallelForInstalled};
+        EXPECT_GT(sweep(before ? "SetParallelForReplacing" : "SetParallelFor", steps, true), 0);
+    }
 }
 
 

@@ -13,6 +13,8 @@ set(cases
   "--cells 5|--cells: 5 is outside 16 to 50000000"
   "--cells 99999999999999999999999|--cells: 99999999999999999999999 is too large"
   "--steps -1|--steps: expected a whole number, got \"-1\""
+  "--threads 0|--threads: 0 is outside 1 to 256"
+  "--threads x|--threads: expected a whole number, got \"x\""
   "--memory-limit 12Q|--memory-limit: expected a whole number, got \"12Q\""
   "--memory-limit 99999999999G|--memory-limit: 99999999999G is too large"
   "--vtk|--vtk needs a value"

@@ -164,28 +164,56 @@ TEST(TensorTransform, TraceAndDeterminantKeptWithinFourUlpOfTheNorm) {
     EXPECT_LE(worstDeterminant, 4.0);
 }
 
-// The library's own matrices (rotationMatrix, and rotationMatrixOf a
-// transform built from one) are a few epsilon from orthogonal; through them
-// the invariants move by at most twice the bound above (measured: 7.3).
-TEST(TensorTransform, TraceAndDeterminantThroughTheLibrarysRotations) {
-    std::mt19937_64 rng(testSeed() + 5);
-    double worstTrace = 0;
-    double worstDeterminant = 0;
+// A unit quaternion of doubles from a random axis and angle.
+Transform<double> randomTurn(std::mt19937_64& rng) {
+    std::normal_distribution<double> normal;
+    std::uniform_real_distribution<double> angle(-std::numbers::pi, std::numbers::pi);
+    double a[3] = {normal(rng), normal(rng), normal(rng)};
+    const double n = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+    const double half = 0.5 * angle(rng);
+    const double s = std::sin(half);
+    return Transform<double>(std::cos(half), s * a[0] / n, s * a[1] / n, s * a[2] / n);
+}
+
+struct Invariants {
+    double trace = 0;
+    double determinant = 0;
+};
+
+// The worst changes, measured as above, of tensors mapped with the
+// matrices `rotation` draws.
+template <class Draw>
+Invariants worstChange(std::mt19937_64& rng, Draw rotation) {
+    Invariants worst;
     for (int n = 0; n < 20000; ++n) {
-        const Mat r = n % 2 == 0 ? randomRotation(rng)
-                                 : rotationMatrixOf(Transform<double>(randomRotation(rng), Vector<double, 3>()));
+        const Mat r = rotation(rng);
         const Mat t = randomTensor(rng);
         const Mat got = rotateTensor(r, t);
         const double scale = frobenius(t);
         const double eps = DBL_EPSILON * scale;
-        worstTrace = std::max(worstTrace, double(std::abs(wideTrace(got) - wideTrace(t))) / eps);
-        worstDeterminant = std::max(worstDeterminant,
-                                    double(std::abs(wideDeterminant(got) - wideDeterminant(t))) / (eps * scale * scale));
+        worst.trace = std::max(worst.trace, double(std::abs(wideTrace(got) - wideTrace(t))) / eps);
+        worst.determinant = std::max(
+            worst.determinant, double(std::abs(wideDeterminant(got) - wideDeterminant(t))) / (eps * scale * scale));
     }
-    std::printf("library rotations: worst trace change %.3g, determinant change %.3g\n", worstTrace,
-                worstDeterminant);
-    EXPECT_LE(worstTrace, 8.0);
-    EXPECT_LE(worstDeterminant, 8.0);
+    return worst;
+}
+
+// The matrix of a transform is rounded from the exact rotation of its
+// quaternion, so the road through a frame's transform keeps the invariants
+// within the same bound; rotationMatrix's own elements are a few epsilon
+// from orthogonal, and through it they move by up to about twice as much.
+TEST(TensorTransform, TraceAndDeterminantThroughTheLibrarysRotations) {
+    std::mt19937_64 rng(testSeed() + 5);
+    const Invariants ofTransform = worstChange(rng, [](std::mt19937_64& g) { return rotationMatrixOf(randomTurn(g)); });
+    const Invariants ofAxisAngle = worstChange(rng, randomRotation);
+    std::printf("rotationMatrixOf: worst trace change %.3g, determinant change %.3g\n", ofTransform.trace,
+                ofTransform.determinant);
+    std::printf("rotationMatrix: worst trace change %.3g, determinant change %.3g\n", ofAxisAngle.trace,
+                ofAxisAngle.determinant);
+    EXPECT_LE(ofTransform.trace, 4.0);
+    EXPECT_LE(ofTransform.determinant, 4.0);
+    EXPECT_LE(ofAxisAngle.trace, 8.0);
+    EXPECT_LE(ofAxisAngle.determinant, 8.0);
 }
 
 TEST(TensorTransform, SymmetricIsTheUpperTriangleOfTheFullMapBitForBit) {
@@ -235,13 +263,39 @@ TEST(TensorTransform, MatrixOfATransformMapsVectorsAsTheTransformDoes) {
         const Vector<double, 3> expected = t.transformVariable(v);
         for (int i = 0; i < 3; ++i) EXPECT_NEAR((r(i, 0) * v[0] + r(i, 1) * v[1]) + r(i, 2) * v[2], expected[i], 1e-14);
     }
-    // Like rotateVector, no normalisation: norm 2 scales by 4, zero gives zero.
-    const Mat four = rotationMatrixOf(Transform<double>(2.0, 0.0, 0.0, 0.0));
+    // The quaternion is normalised: (2, 0, 0, 0) is the identity, and a
+    // scaled quaternion gives its unit quaternion's matrix; the all-zero
+    // quaternion gives the zero matrix.
+    const Mat identity = rotationMatrixOf(Transform<double>(2.0, 0.0, 0.0, 0.0));
     const Mat zero = rotationMatrixOf(Transform<double>());
+    const Transform<double> unit = randomTurn(rng);
+    const Quaternion<double>& q = unit.quaternion;
+    const Mat scaled = rotationMatrixOf(Transform<double>(3.0 * q.w, 3.0 * q.x, 3.0 * q.y, 3.0 * q.z));
+    const Mat expected = rotationMatrixOf(unit);
     for (int k = 0; k < 9; ++k) {
-        EXPECT_EQ(four[k], k % 4 == 0 ? 4.0 : 0.0) << "element " << k;
+        EXPECT_EQ(identity[k], k % 4 == 0 ? 1.0 : 0.0) << "element " << k;
         EXPECT_EQ(zero[k], 0.0) << "element " << k;
+        EXPECT_NEAR(scaled[k], expected[k], 2 * DBL_EPSILON) << "element " << k;
     }
+}
+
+// The elements are the exact rotation of q / |q| rounded: against the same
+// quotients in long double.
+TEST(TensorTransform, MatrixOfATransformIsRoundedFromTheExactRotation) {
+    std::mt19937_64 rng(testSeed() + 6);
+    double worst = 0;
+    for (int n = 0; n < 20000; ++n) {
+        const Quaternion<double> q = randomTurn(rng).quaternion;
+        const Wide w = q.w, x = q.x, y = q.y, z = q.z;
+        const Wide n2 = w * w + x * x + y * y + z * z;
+        const Wide exact[9] = {(w * w + x * x - y * y - z * z) / n2, 2 * (x * y - w * z) / n2, 2 * (x * z + w * y) / n2,
+                               2 * (x * y + w * z) / n2, (w * w - x * x + y * y - z * z) / n2, 2 * (y * z - w * x) / n2,
+                               2 * (x * z - w * y) / n2, 2 * (y * z + w * x) / n2, (w * w - x * x - y * y + z * z) / n2};
+        const Mat r = rotationMatrixOf(Transform<double>(q.w, q.x, q.y, q.z));
+        for (int k = 0; k < 9; ++k) worst = std::max(worst, double(std::abs(Wide(r[k]) - exact[k])) / DBL_EPSILON);
+    }
+    // Half an ulp of an element of at most 1 is at most half of DBL_EPSILON.
+    EXPECT_LE(worst, 0.5 + 1e-3);
 }
 
 // d/da of R(a) T R(a)^T, with the angle seeded with derivative 1, against a
@@ -257,6 +311,12 @@ TEST(TensorTransform, TangentDerivativeMatchesCentralDifference) {
     for (int k = 0; k < 9; ++k) tt[k] = Td(t[k]);
     for (int i = 0; i < 3; ++i)
         for (int j = i; j < 3; ++j) ts(i, j) = Td(t(i, j));
+    // The matrix of the tangent transform carries the matrix's derivative.
+    const SquareTensor<Td, 3> back = rotationMatrixOf(Transform<Td>(r, Vector<Td, 3>()));
+    for (int k = 0; k < 9; ++k) {
+        EXPECT_NEAR(back[k].value, r[k].value, 1e-15) << "element " << k;
+        EXPECT_NEAR(back[k].derivative, r[k].derivative, 1e-14) << "element " << k;
+    }
     const SquareTensor<Td, 3> got = rotateTensor(r, tt);
     const SymmTensor<Td, 3> gotSym = rotateTensor(r, ts);
     for (int i = 0; i < 3; ++i)

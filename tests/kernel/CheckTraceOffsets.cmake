@@ -2,10 +2,12 @@
 # its database error locates the program's own frame as [module+0xoffset],
 # an offset that addr2line turns into the function's name.
 #
-# Inputs: PROGRAM (built with debug information), ADDR2LINE.
+# Inputs: PROGRAM (built with debug information), ADDR2LINE, and EMULATOR
+# (the command that runs the target's programs, ;-separated) when
+# cross-compiling.
 cmake_minimum_required(VERSION 3.25)
 
-execute_process(COMMAND ${PROGRAM} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE error)
+execute_process(COMMAND ${EMULATOR} ${PROGRAM} RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE error)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "${PROGRAM} failed (${result}):\n${output}\n${error}")
 endif()

@@ -1,19 +1,25 @@
 // Every compiled path of the element loops against the transform's own
 // members, bit for bit (a NaN only where the members give one), on millions
 // of random elements mixed with signed zeros, subnormals, infinities and
-// NaNs; then at every length from 0 to 40 (enough for every mix of the
+// NaNs; then at every length from 0 to 48 (enough for every mix of the
 // loops' several-group steps, single groups and partial group), at unaligned
 // starts, in place and out of place, with sentinels around the output, both
 // through the loops as the library calls them and through their streaming
-// form; then just above the output size where the loops start streaming. A
+// form; then just above the output size where the loops start streaming;
+// then split into chunks on 1 to 16 threads, below and above that size. A
 // path this processor lacks is skipped with a message. Set
 // GEOMUTIL_TEST_SEED to repeat a run.
+#include "ArrayTransformSplit.h"
 #include "ArrayTransforms.h"
 #include "MeshFixture.h"
 #include "RandomScalars.h"
 
+#include <GeomUtil/ParallelForThreads.h>
+
 #include <algorithm>
 #include <bit>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <limits>
@@ -21,6 +27,11 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#if defined(__aarch64__) && defined(__linux__)
+#include <asm/hwcap.h>
+#include <sys/auxv.h>
+#endif
 
 namespace recipes_test {
 namespace {
@@ -176,7 +187,7 @@ TEST_P(ArrayTransformPaths, MatchAtEveryShortLengthAndStartInPlaceAndNot) {
     for (const auto& [setName, loops] : loopSets()) {
         for (const KindCase& k : kinds) {
             for (const auto& [name, t] : transforms) {
-                for (std::size_t n = 0; n <= 40; ++n) {
+                for (std::size_t n = 0; n <= 48; ++n) {
                     for (std::size_t start = 0; start < 4; ++start) {
                         for (const bool inPlace : {false, true}) {
                             // The output is shifted by 0 to 3 doubles, so that
@@ -216,6 +227,72 @@ TEST_P(ArrayTransformPaths, MatchJustAboveTheStreamingSizeInPlaceAndNot) {
     }
 }
 
+// `actual` holds the bits of `expected`: exactly outside the output (the
+// sentinels), and inside it a NaN wherever `expected` holds one. A chunk
+// boundary can move an element from a several-group step to a single group,
+// which the compiler may build with an addition's operands swapped: the
+// same value, but of two NaN operands the other one's payload.
+::testing::AssertionResult sameOutput(const std::vector<double>& expected, const std::vector<double>& actual,
+                                      std::size_t offset, std::size_t doubles) {
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const bool inside = i >= offset && i < offset + doubles;
+        if (inside && std::isnan(expected[i]) && std::isnan(actual[i])) continue;
+        if (std::bit_cast<std::uint64_t>(expected[i]) != std::bit_cast<std::uint64_t>(actual[i]))
+            return ::testing::AssertionFailure() << "double " << i << (inside ? " of the output" : " outside the output")
+                                                 << ": expected " << expected[i] << ", got " << actual[i];
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// Split on every thread count from 1 to 16, each path's loops give the bits
+// they give unsplit (NaN payloads aside, as between paths): below the streaming size and just above it (where each
+// chunk alone is below it but must stream all the same), at lengths that
+// leave a partial chunk and a partial group, into outputs shifted by 0 to 3
+// doubles so that the chunks start on cache lines at every offset of the
+// array (and, for complex outputs off a 16-byte boundary, on none), in
+// place and out of place, with sentinels around the output.
+TEST_P(ArrayTransformPaths, SplitOnOneToSixteenThreadsGiveTheUnsplitBits) {
+    using geomutil::internal::kChunkElements;
+    const auto& [name, t] = transforms.back();
+    const auto constants = geomutil::internal::rotationConstants(t);
+    for (const KindCase& k : kinds) {
+        const geomutil::internal::SplitLoop split{loopOf(path->loops, k.kind),
+                                                  path->streamingLoops.positions != nullptr
+                                                      ? loopOf(path->streamingLoops, k.kind)
+                                                      : nullptr,
+                                                  k.width};
+        const std::size_t streamingLength = geomutil::internal::streamingOutputBytes() / (k.width * sizeof(double));
+        // Every shift and in place at the short length; the streamed one,
+        // 16 MiB an output here, out of place at two shifts.
+        for (const std::size_t n : {std::size_t(20 * kChunkElements + 37), streamingLength + 5}) {
+            const bool streamed = n > streamingLength;
+            const std::vector<double> source = randomDoubles(n * k.width);
+            for (const std::size_t shift : {0u, 1u, 2u, 3u}) {
+                if (streamed && shift > 1) continue;
+                for (const bool inPlace : {false, true}) {
+                    if (streamed && inPlace) continue;
+                    const std::size_t offset = guard * k.width + shift;
+                    std::vector<double> unsplit(offset + (n + guard) * k.width, std::bit_cast<double>(sentinel));
+                    if (inPlace) std::copy(source.begin(), source.end(), unsplit.begin() + offset);
+                    split.loop(constants, inPlace ? unsplit.data() + offset : source.data(), unsplit.data() + offset, n);
+                    std::vector<double> buffer(unsplit.size());
+                    for (unsigned threads = 1; threads <= 16; ++threads) {
+                        std::fill(buffer.begin(), buffer.end(), std::bit_cast<double>(sentinel));
+                        if (inPlace) std::copy(source.begin(), source.end(), buffer.begin() + offset);
+                        const geomutil::ParallelFor parallelFor = geomutil::threadParallelFor(threads, 1);
+                        geomutil::internal::runElementLoop(split, constants,
+                                                           inPlace ? buffer.data() + offset : source.data(),
+                                                           buffer.data() + offset, n, &parallelFor, 0);
+                        EXPECT_TRUE(sameOutput(unsplit, buffer, offset, n * k.width))
+                            << k.name << ", length " << n << ", output shifted by " << shift
+                            << (inPlace ? ", in place" : "") << ", " << threads << " threads";
+                    }
+                }
+            }
+        }
+    }
+}
+
 // The last output that fits in streamingOutputBytes() stays in the cache
 // and one element more is streamed, for real (24-byte) and complex (48-byte)
 // elements: a threshold read in doubles or in elements instead of bytes is
@@ -241,6 +318,7 @@ std::string pathName(const ::testing::TestParamInfo<std::size_t>& info) {
 INSTANTIATE_TEST_SUITE_P(EveryCompiledPath, ArrayTransformPaths,
                          ::testing::Range<std::size_t>(0, arrayTransformPaths().size()), pathName);
 
+// GEOMUTIL_SIMD, when the test runs with it set, names the path instead.
 TEST(ArrayTransformPathChoice, IsTheMostPreferredPathThatRunsHere) {
     const auto paths = arrayTransformPaths();
     ASSERT_FALSE(paths.empty());
@@ -248,15 +326,52 @@ TEST(ArrayTransformPathChoice, IsTheMostPreferredPathThatRunsHere) {
     const ArrayTransformPath* expected = &paths.front();
     for (const ArrayTransformPath& p : paths)
         if (p.runsHere()) expected = &p;
+    const char* request = std::getenv(geomutil::internal::kForcedPathVariable);
+    for (const ArrayTransformPath& p : paths)
+        if (request != nullptr && std::strcmp(p.name, request) == 0 && p.runsHere()) expected = &p;
     EXPECT_EQ(&geomutil::internal::chosenArrayTransformPath(), expected);
     std::cout << "chosen path: " << expected->name << "\n";
+}
+
+// A made-up table whose most preferred path does not run here: a request
+// is followed only for a path that runs, anything else falls back to the
+// most preferred path that runs, with the reason.
+TEST(ArrayTransformPathChoice, FollowsTheRequestOnlyForAPathThatRunsAndSaysWhyOtherwise) {
+    const ArrayTransformPath table[] = {{"scalar", +[] { return true; }, {}, {}},
+                                        {"narrow", +[] { return true; }, {}, {}},
+                                        {"wide", +[] { return false; }, {}, {}}};
+    struct Case {
+        const char* request;
+        const char* chosen;
+        const char* message;
+    };
+    const Case cases[] = {
+        {nullptr, "narrow", ""},
+        {"", "narrow", ""},
+        {"scalar", "scalar", ""},
+        {"narrow", "narrow", ""},
+        {"wide", "narrow", "GeomUtil: GEOMUTIL_SIMD=wide: this processor lacks the wide path; using narrow\n"},
+        {"Scalar", "narrow",
+         "GeomUtil: GEOMUTIL_SIMD=Scalar names no path of this build (scalar, narrow, wide); using narrow\n"},
+        {"scalar ", "narrow",
+         "GeomUtil: GEOMUTIL_SIMD=scalar  names no path of this build (scalar, narrow, wide); using narrow\n"},
+    };
+    for (const Case& c : cases) {
+        std::string message = "stale";
+        const ArrayTransformPath& chosen = geomutil::internal::choosePath(table, c.request, message);
+        const char* shown = c.request == nullptr ? "(unset)" : c.request;
+        EXPECT_STREQ(chosen.name, c.chosen) << "request " << shown;
+        EXPECT_EQ(message, c.message) << "request " << shown;
+    }
 }
 
 // The processor's features read another way than the library reads them:
 // the flags Linux lists in /proc/cpuinfo (which leave out what the operating
 // system does not save, as the wide registers' state), or else the
-// compiler's own runtime check. A path compiled in but missing from this
-// table fails: a new path needs its features listed here.
+// compiler's own runtime check (on aarch64, where GCC 12 has none, the
+// auxiliary vector the library reads too: QEMU's user mode shows the host's
+// /proc/cpuinfo). A path compiled in but missing from this table fails: a
+// new path needs its features listed here.
 struct PathFeatures {
     const char* path;
     std::vector<std::string> cpuinfoFlags;  // every flag the path's flags let the compiler use
@@ -272,9 +387,24 @@ bool compilerSaysAvx2() {
     return compilerSaysSse4() && __builtin_cpu_supports("avx") && __builtin_cpu_supports("avx2") &&
            __builtin_cpu_supports("fma") && __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
 }
+bool compilerSaysAvx512() {
+    return compilerSaysAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
+}
 #else
 bool compilerSaysSse4() { return false; }
 bool compilerSaysAvx2() { return false; }
+bool compilerSaysAvx512() { return false; }
+#endif
+#if defined(__aarch64__) && defined(__linux__)
+bool compilerSaysNeon() { return (getauxval(AT_HWCAP) & HWCAP_ASIMD) && (getauxval(AT_HWCAP) & HWCAP_AES); }
+bool compilerSaysSve() { return compilerSaysNeon() && (getauxval(AT_HWCAP) & HWCAP_SVE); }
+// The line of /proc/cpuinfo that lists the features.
+constexpr const char* kFeaturesLine = "Features";
+#else
+bool compilerSaysNeon() { return false; }
+bool compilerSaysSve() { return false; }
+constexpr const char* kFeaturesLine = "flags";
 #endif
 
 const PathFeatures pathFeatures[] = {
@@ -284,13 +414,19 @@ const PathFeatures pathFeatures[] = {
     {"avx2",
      {"sse4_1", "sse4_2", "popcnt", "pclmulqdq", "aes", "avx", "avx2", "fma", "f16c", "bmi1", "bmi2", "abm", "movbe"},
      &compilerSaysAvx2},
+    {"avx512",
+     {"sse4_1", "sse4_2", "popcnt", "pclmulqdq", "aes", "avx", "avx2", "fma", "f16c", "bmi1", "bmi2", "abm", "movbe",
+      "avx512f", "avx512vl", "avx512dq", "avx512bw"},
+     &compilerSaysAvx512},
+    {"neon", {"asimd", "aes"}, &compilerSaysNeon},
+    {"sve", {"asimd", "aes", "sve"}, &compilerSaysSve},
 };
 
 // The flags of the first processor in /proc/cpuinfo; empty where there is none.
 std::vector<std::string> cpuinfoFlags() {
     std::ifstream cpuinfo("/proc/cpuinfo");
     for (std::string line; std::getline(cpuinfo, line);) {
-        if (line.rfind("flags", 0) != 0) continue;
+        if (line.rfind(kFeaturesLine, 0) != 0) continue;
         std::istringstream fields(line.substr(line.find(':') + 1));
         std::vector<std::string> flags;
         for (std::string flag; fields >> flag;) flags.push_back(flag);
@@ -300,6 +436,8 @@ std::vector<std::string> cpuinfoFlags() {
 }
 
 TEST(ArrayTransformPathChoice, IsTheMostPreferredPathTheProcessorsFeaturesAllow) {
+    if (std::getenv(geomutil::internal::kForcedPathVariable) != nullptr)
+        GTEST_SKIP() << "GEOMUTIL_SIMD chooses the path of this run";
     const std::vector<std::string> flags = cpuinfoFlags();
     const char* expected = nullptr;
     for (const ArrayTransformPath& p : arrayTransformPaths()) {
@@ -316,13 +454,15 @@ TEST(ArrayTransformPathChoice, IsTheMostPreferredPathTheProcessorsFeaturesAllow)
     }
     ASSERT_NE(expected, nullptr);
     EXPECT_STREQ(geomutil::internal::chosenArrayTransformPath().name, expected)
-        << (flags.empty() ? "features from __builtin_cpu_supports" : "features from /proc/cpuinfo");
+        << (flags.empty() ? "features from the run-time check" : "features from /proc/cpuinfo");
 }
 
 // The size the kernel derives from the same processor (Linux publishes it
 // under /sys), against the library's own reading of cpuid.
 TEST(ArrayTransformPathChoice, StreamsAboveHalfTheLastLevelCacheTheKernelDescribes) {
-    if (arrayTransformPaths().size() == 1) GTEST_SKIP() << "this build has only the scalar path, which never streams";
+    const auto paths = arrayTransformPaths();
+    if (std::none_of(paths.begin(), paths.end(), [](const ArrayTransformPath& p) { return p.streamingLoops.positions; }))
+        GTEST_SKIP() << "no path of this build streams";
     std::uint64_t kernelBytes = 0;
     unsigned kernelLevel = 0;
     for (int index = 0; index < 16; ++index) {

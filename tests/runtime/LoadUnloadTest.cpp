@@ -4,12 +4,16 @@
 // declares and reads frame variants, removes what it declared and unloads
 // the library, twenty times. Every round must give the same bits, and
 // nothing may crash at unload, at the next read of the store or at exit.
+// Then twenty rounds more with a parallel-for installed, each unloading the
+// library with it still installed.
+#include <GeomUtil/ParallelForThreads.h>
 #include <GeomUtil/SquareTensor.h>
 #include <GeomUtil/Vector.h>
 #include <Kernel/Kernel.h>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -51,6 +55,8 @@ constexpr const char* updateOrAddItemName =
     "SquareTensorIdLi3EERK6VectorIdLi3EE";
 constexpr const char* removeItemName =
     "_ZN8geomutil16ReferenceFrameDBIdE10removeItemERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE";
+
+constexpr const char* setParallelForName = "_ZN8geomutil14setParallelForESt8functionIFvRKNS_12ParallelLoopEEE";
 
 using Real = Vector<double, 3>;
 using Rotation = SquareTensor<double, 3>;
@@ -133,6 +139,7 @@ using NodeSetter = void (*)(const std::vector<std::string>&);
 using RegistryAccessor = Registry* (*)();
 using UpdateOrAddItem = void (*)(Registry*, const std::string&, const Rotation&, const Real&);
 using RemoveItem = void (*)(Registry*, const std::string&);
+using SetParallelFor = void (*)(geomutil::ParallelFor);
 
 // A quarter turn about z, origin (1, 0, 0).
 const Rotation quarterTurn(0.0, -1.0, 0.0, 1.0, 0.0, 0.0, 0.0, 0.0, 1.0);
@@ -372,6 +379,63 @@ TEST(LoadUnload, ArraysGeomUtilCreatedAndTheHostsRecipesOutliveTheUnload) {
     db.remove("/cells/swirl");  // the item GeomUtil's read made goes through the kernel's code
     Database::clear();
     EXPECT_EQ(Database::checkInvariants(), "");
+
+// The library keeps its copy of the parallel-for (this program's code) until
+// it is unloaded, and destroys it then; the loops of the node zone, large
+// enough to be split, run on four threads of this program each round.
+TEST(LoadUnload, TwentyRoundsWithAParallelForInstalledAtUnload) {
+    ASSERT_FALSE(LoadedLibrary::inProcess(libraryPath));
+    Database::clear();
+    const std::uint64_t n = geomutil::parallelMinimumElements + 1000;
+    std::vector<Real> source;
+    for (std::uint64_t i = 0; i < n; ++i) source.emplace_back(0.5 * double(i), 1.0 - double(i), 0.25);
+    {
+        Database db;
+        db.makeDirAndParents("/big-nodes");
+        db.get<std::uint64_t>("/big-nodes/size") = n;
+        db.get<std::vector<std::string>>("/node-zones") = {"/big-nodes"};
+        auto array = db.get<Array<Real, DataArray<Real>>>("/big-nodes/node-coord", n);
+        for (std::uint64_t i = 0; i < n; ++i) (*array)[i] = source[i];
+    }
+    std::vector<Real> firstRound;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        LoadedLibrary library(libraryPath);
+        ASSERT_TRUE(library.loaded()) << libraryPath;
+        const auto nodeSetter = library.function<NodeSetter>(nodeSetterName);
+        const auto registryAccessor = library.function<RegistryAccessor>(registryAccessorName);
+        const auto updateOrAddItem = library.function<UpdateOrAddItem>(updateOrAddItemName);
+        const auto setParallelFor = library.function<SetParallelFor>(setParallelForName);
+        ASSERT_TRUE(nodeSetter && registryAccessor && updateOrAddItem && setParallelFor);
+
+        std::atomic<int> loops{0};
+        const geomutil::ParallelFor threads = geomutil::threadParallelFor(4, 1);
+        setParallelFor([&loops, threads](const geomutil::ParallelLoop& loop) {
+            ++loops;
+            threads(loop);
+        });
+        updateOrAddItem(registryAccessor(), "rotor", quarterTurn, origin);
+        nodeSetter({"rotor"});
+        {
+            const auto mapped = getComputedArray<Real>("/big-nodes", "node-coord-frame-rotor", n, false);
+            std::vector<Real> read(mapped->begin(), mapped->end());
+            ASSERT_EQ(read.size(), n);
+            for (std::uint64_t i = 0; i < n; i += 997)
+                for (std::size_t k = 0; k < 3; ++k)
+                    EXPECT_NEAR(read[i][k], expectedValue(source[i], true)[k], 1e-14 * double(n)) << "[" << i << "][" << k << "]";
+            if (round == 0) firstRound = read;
+            EXPECT_EQ(std::memcmp(read.data(), firstRound.data(), sizeof(Real) * n), 0) << "differs from round 0";
+        }
+        EXPECT_EQ(loops.load(), 1);
+
+        Database db;
+        for (const std::string& name : db.list("/big-nodes/recipe")) db.remove("/big-nodes/" + name);
+        db.remove("/big-nodes/recipe");
+        ASSERT_TRUE(library.unload());
+        ASSERT_FALSE(LoadedLibrary::inProcess(libraryPath)) << "unloading left the library in the process";
+        EXPECT_EQ(Database::checkInvariants(), "");
+    }
+    Database::clear();
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 /// @file
 /// Umbrella header of the GeomUtil library: frame mathematics, the reference
-/// frame registry and the host helpers that build frames, the version, and the
-/// interface's global names under geomutil:: (<GeomUtil/Aliases.h>).
+/// frame registry and the host helpers that build frames, the host's
+/// parallel-for, the version, and the interface's global names under
+/// geomutil:: (<GeomUtil/Aliases.h>). The ready-made parallel-fors are left
+/// out: each needs its own threading library.
 #pragma once
 
 #include <GeomUtil/Aliases.h>
@@ -9,6 +11,7 @@
 #include <GeomUtil/FrameErrors.h>
 #include <GeomUtil/FrameMotion.h>
 #include <GeomUtil/FramePose.h>
+#include <GeomUtil/ParallelFor.h>
 #include <GeomUtil/PeriodicPair.h>
 #include <GeomUtil/Quaternion.h>
 #include <GeomUtil/ReferenceFrameDB.h>

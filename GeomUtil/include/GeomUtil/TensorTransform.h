@@ -5,7 +5,8 @@
 /// velocity gradient, a Reynolds stress) is carried into a frame whose
 /// vectors map as v' = R v by T' = R T R^T, so that T' v' = R (T v).
 /// rotationMatrixOf gives the R that a Transform applies to vector
-/// variables; rotateTensor applies it to one tensor.
+/// variables, rounded from the exact rotation; rotateTensor applies it to
+/// one tensor.
 ///
 /// Arithmetic order, fixed and compiled in the library (without contraction,
 /// so every host gets the same bits): first A = R T, each element summed left
@@ -28,11 +29,16 @@
 namespace geomutil {
 
 /// The row-major matrix R of the rotation that `transform` applies to
-/// vector variables, so that R v equals transform.transformVariable(v) up to
-/// rounding. Built from the quaternion (w, x, y, z) in the homogeneous form
-/// R(0,0) = ((w w + x x) - y y) - z z, R(0,1) = 2 (x y - w z), and so on, so
-/// that, like rotateVector, a quaternion of norm n gives n^2 times a
-/// rotation (the all-zero quaternion gives the zero matrix).
+/// vector variables, R v = transform.transformVariable(v) up to rounding:
+/// the rotation of the normalised quaternion q / |q|, element (0,0) being
+/// (((w w + x x) - y y) - z z) / |q|^2, element (0,1) 2 (x y - w z) / |q|^2,
+/// and so on. For the double kind the elements are computed in
+/// double-double arithmetic and rounded once (within about half an ulp of
+/// the exact rotation of q / |q|), so R is as close to orthogonal as a
+/// matrix of doubles can be, and tensors mapped with it keep their trace
+/// and determinant; the tangent kind evaluates the same quotients in
+/// tangent arithmetic. The all-zero quaternion (a default Transform) gives
+/// the zero matrix, as rotateVector maps every vector to zero with it.
 template <class T>
 GEOMUTIL_API SquareTensor<T, 3> rotationMatrixOf(const Transform<T>& transform);
 

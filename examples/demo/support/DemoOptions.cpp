@@ -13,6 +13,7 @@ namespace {
 constexpr std::uint64_t minCells = 16;
 constexpr std::uint64_t maxCells = 50'000'000;
 constexpr int maxSteps = 10'000;
+constexpr std::uint64_t maxThreads = 256;
 
 // A whole decimal number with an optional binary suffix K, M or G (the
 // memory limit is easier to give as "512M" than as nine digits).
@@ -81,6 +82,11 @@ DemoOptions parseOptions(const std::vector<std::string>& arguments) {
             const std::uint64_t steps = parseCount(option, value(), false);
             if (steps > maxSteps) throw UsageError("--steps: " + std::to_string(steps) + " is more than " + std::to_string(maxSteps));
             options.steps = static_cast<int>(steps);
+        } else if (option == "--threads") {
+            const std::uint64_t threads = parseCount(option, value(), false);
+            if (threads < 1 || threads > maxThreads)
+                throw UsageError("--threads: " + std::to_string(threads) + " is outside 1 to " + std::to_string(maxThreads));
+            options.threads = static_cast<unsigned>(threads);
         } else if (option == "--memory-limit") {
             options.memoryLimit = parseCount(option, value(), true);
         } else if (option == "--cuts") {
@@ -97,7 +103,7 @@ DemoOptions parseOptions(const std::vector<std::string>& arguments) {
 
 std::string usageText(const std::string& program) {
     std::ostringstream text;
-    text << "usage: " << program << " [--cells N] [--steps N] [--memory-limit BYTES] [--vtk DIR] [--cuts DEG,...] [--profile]\n"
+    text << "usage: " << program << " [--cells N] [--steps N] [--threads N] [--memory-limit BYTES] [--vtk DIR] [--cuts DEG,...] [--profile]\n"
          << "\n"
          << "Builds a rotor-stator annular passage in the kernel's database, declares its\n"
          << "frame variants with GeomUtil's recipe setters, reads them, turns the rotor for\n"
@@ -106,6 +112,8 @@ std::string usageText(const std::string& program) {
          << "  --cells N            cells of the whole passage, " << minCells << " to " << maxCells
          << " (default " << DemoOptions{}.cells << ")\n"
          << "  --steps N            time steps of the sliding rotor (default " << DemoOptions{}.steps << ")\n"
+         << "  --threads N          map each large array on N threads of this program\n"
+         << "                       (default 1: on the reading thread alone)\n"
          << "  --memory-limit BYTES switch memory limiting on with this budget (suffix K, M or G\n"
          << "                       allowed); recipe arrays are then released and recomputed\n"
          << "  --vtk DIR            write the mesh and its arrays in the global and the rotor\n"

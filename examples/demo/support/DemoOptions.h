@@ -20,6 +20,7 @@ struct DemoOptions {
     std::optional<std::uint64_t> memoryLimit;  ///< bytes; set: memory limiting on
     std::optional<std::string> vtkDirectory;   ///< set: write VTK legacy files there
     std::vector<double> cuts;               ///< degrees where the annulus is cut between ranks; empty: equal sectors
+    unsigned threads = 1;                   ///< threads of each large recompute; 1: the reading thread alone
     bool profile = false;                   ///< print the scope tracer's report
     bool help = false;                      ///< print the usage text and stop
 };

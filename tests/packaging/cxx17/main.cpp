@@ -2,6 +2,7 @@
 // reached through the geomutil:: names, and the library's version is the
 // headers' version. Built both with find_package and with pkg-config alone.
 #include <GeomUtil/GeomUtil.h>
+#include <GeomUtil/ParallelForThreads.h>
 #include <Kernel/Kernel.h>
 
 #include <cmath>
@@ -32,6 +33,8 @@ int main() {
         (*coords)[0] = V(1.0, 0.0, 0.0);
     }
     geomutil::setNodeZonesTransformationRecipes<double>({"rotor"});
+    // Too short to be split; the installed parallel-for changes nothing here.
+    geomutil::setParallelFor(geomutil::threadParallelFor(2));
 
     const geomutil::ArrayHandle<geomutil::Array<V>> mapped =
         geomutil::getComputedArray<V>("/nodes", "node-coord-frame-rotor", 1, false);

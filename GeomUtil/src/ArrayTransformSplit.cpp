@@ -1,0 +1,78 @@
+// The chunks of a split element loop and their check once the host's
+// parallel-for returns.
+#include "ArrayTransformSplit.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+namespace geomutil::internal {
+namespace {
+
+constexpr std::uintptr_t kLineBytes = 64;
+
+// Chunk 0 is [0, head + kChunkElements), chunk i > 0 starts at
+// head + i * kChunkElements, and the last ends at n.
+struct Chunks {
+    ElementLoop loop;
+    const RotationConstants* constants;
+    const double* source;
+    double* target;
+    std::uint64_t width, n, head, count;
+    mutable std::atomic<std::uint64_t> run{0};
+    mutable std::atomic<bool> outside{false};
+
+    std::uint64_t start(std::uint64_t chunk) const {
+        return chunk == 0 ? 0 : std::min(n, head + chunk * kChunkElements);
+    }
+};
+
+void runChunks(const void* context, std::size_t begin, std::size_t end) noexcept {
+    const Chunks& k = *static_cast<const Chunks*>(context);
+    if (begin > end || end > k.count) {
+        k.outside.store(true, std::memory_order_relaxed);
+        return;
+    }
+    if (begin == end) return;
+    const std::uint64_t first = k.start(begin), last = end == k.count ? k.n : k.start(end);
+    k.loop(*k.constants, k.source + k.width * first, k.target + k.width * first, last - first);
+    k.run.fetch_add(end - begin, std::memory_order_relaxed);
+}
+
+// The first element whose output starts a cache line, or 0 if none of the
+// first 64 does (a complex output 8 bytes off a 16-byte boundary).
+std::uint64_t alignedHead(const double* target, std::uint64_t width) {
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(target);
+    for (std::uint64_t i = 0; i < 64; ++i)
+        if ((address + i * width * sizeof(double)) % kLineBytes == 0) return i;
+    return 0;
+}
+
+}  // namespace
+
+void runElementLoop(const SplitLoop& loop, const RotationConstants& c, const double* source, double* target,
+                    std::uint64_t n, const ParallelFor* parallelFor, std::uint64_t minimumElements) {
+    if (parallelFor == nullptr || !*parallelFor || n < minimumElements || n == 0) {
+        loop.loop(c, source, target, n);
+        return;
+    }
+    // Unsplit, `loop.loop` streams above this size; split, its chunks are
+    // each smaller, so the streaming form is called for them explicitly.
+    // Below it, every chunk is below it too and `loop.loop` stores cached.
+    const bool streams = loop.streaming != nullptr && streamsOutput(n, loop.width);
+    std::uint64_t head = alignedHead(target, loop.width);
+    if (head >= n) head = 0;
+    const std::uint64_t count = (n - head + kChunkElements - 1) / kChunkElements;
+    const Chunks chunks{streams ? loop.streaming : loop.loop, &c, source, target, loop.width, n, head, count};
+    (*parallelFor)(ParallelLoop(static_cast<std::size_t>(count), &runChunks, &chunks));
+    if (chunks.outside.load(std::memory_order_relaxed))
+        throw std::logic_error("setParallelFor: the parallel-for asked for chunks past the loop's " +
+                               std::to_string(count));
+    if (const std::uint64_t run = chunks.run.load(std::memory_order_relaxed); run != count)
+        throw std::logic_error("setParallelFor: the parallel-for returned having run " + std::to_string(run) +
+                               " of the loop's " + std::to_string(count) + " chunks");
+}
+
+}  // namespace geomutil::internal

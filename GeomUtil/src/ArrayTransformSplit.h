@@ -1,0 +1,44 @@
+// One element loop split into chunks for the host's parallel-for
+// (<GeomUtil/ParallelFor.h>).
+//
+// The chunks are cut so that splitting changes nothing but the threads:
+// every chunk after the first starts where the output meets a cache line
+// (when some element of the array's first 64 does) and spans a whole number
+// of every path's groups, so the vector paths meet no partial group at a
+// boundary, their streamed stores stay aligned, and no two chunks write one
+// line. Whether the output is streamed is decided once, on the whole
+// array's size: a chunk alone would be small enough for the cached stores.
+// Each element is mapped on its own, so any chunking gives the same bits.
+#pragma once
+
+#include "ArrayTransformPaths.h"
+
+#include <GeomUtil/ParallelFor.h>
+
+#include <cstdint>
+
+namespace geomutil::internal {
+
+/// The elements of one chunk: a multiple of 8 (3 or 6 doubles an element
+/// then span whole 64-byte lines) and of the widest step of any path (four
+/// groups of eight lanes).
+inline constexpr std::uint64_t kChunkElements = 1024;
+
+/// One kind of element loop of a path.
+struct SplitLoop {
+    ElementLoop loop;       ///< the path's loop as the library calls it
+    ElementLoop streaming;  ///< the same loop streaming at every length; null if the path never streams
+    std::uint64_t width;    ///< doubles an element: 3 real, 6 complex
+};
+
+/// target[i] = map(source[i]) for i in [0, n), as `loop.loop` computes it:
+/// on the calling thread if `parallelFor` is null or empty or n is below
+/// `minimumElements`, else in chunks through `parallelFor`. Throws what the
+/// parallel-for throws, and std::logic_error if it returns without having
+/// run every chunk once or runs a range outside the loop; the output is then
+/// incomplete.
+void runElementLoop(const SplitLoop& loop, const RotationConstants& c, const double* source, double* target,
+                    std::uint64_t n, const ParallelFor* parallelFor,
+                    std::uint64_t minimumElements = parallelMinimumElements);
+
+}  // namespace geomutil::internal

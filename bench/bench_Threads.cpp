@@ -1,0 +1,184 @@
+// Threads in one recompute, beside their references in one run: a position
+// variant recomputed through getComputedArray (its recipe stamp renewed) on
+// the reading thread alone and through the host's parallel-for on 8 threads
+// (std::thread, and oneTBB's arena of 8 where built with it), on 10^3 to
+// 10^7 elements; the same bytes through the streaming loop out[i] = in[i] + f
+// split over the same 8 threads; and, to place parallelMinimumElements, the
+// chosen path's bare loop split on every thread count against unsplit
+// around that size. Names read <what>/<parallel-for>/<elements>. Not pinned
+// to a core (bench/run-benchmarks pins): run it alone on the machine.
+#include "ArrayTransformPaths.h"
+#include "ArrayTransformSplit.h"
+#include "ArrayTransforms.h"
+
+#include <GeomUtil/ParallelFor.h>
+#include <GeomUtil/ParallelForThreads.h>
+#include <GeomUtil/ReferenceFrameDB.h>
+#include <GeomUtil/Rotation.h>
+#include <GeomUtil/TransformationRecipes.h>
+#include <GeomUtil/Vector.h>
+#include <Kernel/Containers/ComputedArray.h>
+#include <Kernel/Database.h>
+#if defined(GEOMUTIL_BENCH_TBB)
+#include <GeomUtil/ParallelForTbb.h>
+#include <tbb/task_arena.h>
+#endif
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Real = Vector<double, 3>;
+constexpr unsigned kThreads = 8;
+
+double sample(std::size_t i) { return 1.0 + 1e-6 * static_cast<double>(i % 1'000'003) - 0.5 * double(i % 3); }
+
+const SquareTensor<double, 3> rotorMatrix = geomutil::rotationMatrix(Real(0.6, 0.0, 0.8), 0.7);
+const Real rotorOrigin(0.5, -1.0, 2.0);
+
+struct Pool {
+    const char* name;
+    geomutil::ParallelFor parallelFor;  // empty: the calling thread alone
+};
+
+#if defined(GEOMUTIL_BENCH_TBB)
+tbb::task_arena& arena() {
+    static tbb::task_arena a(static_cast<int>(kThreads));
+    return a;
+}
+#endif
+
+const std::vector<Pool>& pools() {
+    static const std::vector<Pool> all = [] {
+        std::vector<Pool> p{{"alone", {}}, {"threads8", geomutil::threadParallelFor(kThreads, 1)}};
+#if defined(GEOMUTIL_BENCH_TBB)
+        p.push_back({"tbb8", geomutil::tbbParallelFor(&arena())});
+#endif
+        return p;
+    }();
+    return all;
+}
+
+// The 8-thread runner of the streaming reference: TBB's arena where built
+// with it, else std::threads, as the road's fastest parallel-for has.
+template <class Body>
+void split8(std::size_t size, const Body& body) {
+#if defined(GEOMUTIL_BENCH_TBB)
+    geomutil::splitWithTbb(size, body, &arena());
+#else
+    geomutil::splitOnThreads(kThreads, size, body);
+#endif
+}
+
+/// A face zone "/bench" of n faces with its centroid and the "rotor" variant
+/// declared; rebuilt only when n changes.
+void setUpZone(std::int64_t n) {
+    static std::int64_t builtSize = -1;
+    if (builtSize == n) return;
+    Database::clear();
+    geomutil::getReferenceFrameDB<double>()->updateOrAddItem("rotor", rotorMatrix, rotorOrigin);
+    Database db;
+    db.makeDirAndParents("/bench");
+    const auto count = static_cast<std::uint64_t>(n);
+    db.get<std::uint64_t>("/bench/size") = count;
+    const auto a = db.get<Array<Real, DataArray<Real>>>("/bench/centroid", count);
+    for (std::uint64_t i = 0; i < count; ++i) a->data[i] = Real(sample(i), -sample(i + 1), 0.5 * sample(i));
+    setFaceZoneTransformationRecipes<double>("/bench", {{"rotor", {}}}, {});
+    builtSize = n;
+}
+
+void account(benchmark::State& state, std::int64_t n) {
+    state.SetItemsProcessed(state.iterations() * n);
+    state.SetBytesProcessed(state.iterations() * n * static_cast<std::int64_t>(3 * sizeof(double)));
+}
+
+void road(benchmark::State& state, std::int64_t n, const Pool& pool) {
+    setUpZone(n);
+    geomutil::setParallelFor(pool.parallelFor);
+    const auto count = static_cast<std::uint64_t>(n);
+    getComputedArray<Real>("/bench", "centroid-frame-rotor", count, false);  // creation is not measured
+    Database db;
+    for (auto _ : state) {
+        db.touch("/bench/recipe/centroid-frame-rotor");
+        const auto variant = getComputedArray<Real>("/bench", "centroid-frame-rotor", count, false);
+        benchmark::DoNotOptimize(variant->data);
+        benchmark::ClobberMemory();
+    }
+    geomutil::setParallelFor({});
+    account(state, n);
+}
+
+/// Source and target doubles for the bare loops, on cache lines as the
+/// store's arrays are.
+struct Buffers {
+    std::vector<double> source, target;
+    void fit(std::size_t doubles) {
+        if (source.size() == doubles + 8) return;
+        source.assign(doubles + 8, 0.0);
+        target.assign(doubles + 8, 0.0);
+        for (std::size_t i = 0; i < source.size(); ++i) source[i] = sample(i);
+    }
+    static double* aligned(std::vector<double>& v) {
+        const auto a = reinterpret_cast<std::uintptr_t>(v.data());
+        return v.data() + ((64 - a % 64) % 64) / sizeof(double);
+    }
+} buffers;
+
+template <class Body>
+void bufferLoop(benchmark::State& state, std::int64_t n, Body body) {
+    buffers.fit(static_cast<std::size_t>(n) * 3);
+    const double* in = Buffers::aligned(buffers.source);
+    double* out = Buffers::aligned(buffers.target);
+    body(in, out);
+    for (auto _ : state) {
+        body(in, out);
+        benchmark::DoNotOptimize(out);
+        benchmark::ClobberMemory();
+    }
+    account(state, n);
+}
+
+void registerAll() {
+    const auto add = [](const std::string& name, auto body) {
+        benchmark::RegisterBenchmark(name.c_str(), body)->Unit(benchmark::kMicrosecond)->UseRealTime();
+    };
+    for (const std::int64_t n : {1'000, 10'000, 1'000'000, 10'000'000})
+        for (const Pool& pool : pools())
+            add("Road/" + std::string(pool.name) + "/" + std::to_string(n),
+                [n, &pool](benchmark::State& s) { road(s, n, pool); });
+    for (const std::int64_t n : {1'000'000, 10'000'000})
+        add("Stream/8/" + std::to_string(n), [n](benchmark::State& s) {
+            const Real f(0.5, -0.5, 0.25);
+            bufferLoop(s, n, [&](const double* in, double* out) {
+                const auto* a = reinterpret_cast<const Real*>(in);
+                auto* b = reinterpret_cast<Real*>(out);
+                split8(static_cast<std::size_t>(n), [&](std::size_t begin, std::size_t end) {
+                    for (std::size_t i = begin; i < end; ++i) b[i] = a[i] + f;
+                });
+            });
+        });
+    // The split itself with no minimum, against the unsplit loop: where the
+    // split starts to pay is where parallelMinimumElements belongs.
+    const geomutil::internal::ArrayTransformPath& path = geomutil::internal::chosenArrayTransformPath();
+    const geomutil::internal::SplitLoop loop{path.loops.positions, path.streamingLoops.positions, 3};
+    const auto constants = geomutil::internal::rotationConstants(geomutil::Transform<double>(rotorMatrix, rotorOrigin));
+    for (const std::int64_t n : {8'192, 16'384, 32'768, 65'536, 131'072, 262'144})
+        for (const Pool& pool : pools())
+            add("Split/" + std::string(pool.name) + "/" + std::to_string(n), [n, &pool, loop, constants](benchmark::State& s) {
+                bufferLoop(s, n, [&](const double* in, double* out) {
+                    geomutil::internal::runElementLoop(loop, constants, in, out, static_cast<std::uint64_t>(n),
+                                                       pool.parallelFor ? &pool.parallelFor : nullptr, 0);
+                });
+            });
+}
+
+const bool registered = [] {
+    registerAll();
+    return true;
+}();
+
+}  // namespace
