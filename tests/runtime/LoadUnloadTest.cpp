@@ -379,6 +379,7 @@ TEST(LoadUnload, ArraysGeomUtilCreatedAndTheHostsRecipesOutliveTheUnload) {
     db.remove("/cells/swirl");  // the item GeomUtil's read made goes through the kernel's code
     Database::clear();
     EXPECT_EQ(Database::checkInvariants(), "");
+}
 
 // The library keeps its copy of the parallel-for (this program's code) until
 // it is unloaded, and destroys it then; the loops of the node zone, large
