@@ -78,8 +78,12 @@ std::string numberText(double x) {
     return os.str();
 }
 
+// Appended piece by piece: g++ 12 at -O3 reports a false -Wrestrict overlap
+// for a literal prepended to a temporary string.
 std::string vectorText(const Vector<double, 3>& v) {
-    return "{" + numberText(v[0]) + ", " + numberText(v[1]) + ", " + numberText(v[2]) + "}";
+    std::string text = "{";
+    text.append(numberText(v[0])).append(", ").append(numberText(v[1])).append(", ").append(numberText(v[2]));
+    return text.append("}");
 }
 
 std::string mismatchText(const std::string& pair, const PeriodicMismatch& m, double tolerance) {

@@ -134,6 +134,9 @@ const Call calls[] = {
      }, true},
 };
 
+// GoogleTest would otherwise name each case by the struct's bytes.
+void PrintTo(const Call& c, std::ostream* os) { *os << c.label; }
+
 class CAllocationFailure : public ::testing::TestWithParam<Call> {};
 
 TEST_P(CAllocationFailure, ReturnsNoMemoryAndLeaksNothing) {

@@ -55,6 +55,9 @@ const Thrown kinds[] = {
     {"not an exception", [] { throw 42; }, GU_ERROR, "unknown exception"},
 };
 
+// GoogleTest would otherwise name each case by the struct's bytes.
+void PrintTo(const Thrown& k, std::ostream* os) { *os << k.label; }
+
 class Boundary : public ::testing::TestWithParam<Thrown> {};
 
 TEST_P(Boundary, GivesTheKindsStatusAndText) {
