@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <utility>
 
 namespace geomutil {
@@ -468,23 +469,45 @@ template void observeProcessRegistry<Tangent<double, 2>>(FrameObserver) noexcept
 
 namespace {
 
-// Not destroyed by a static destructor: hosts may still use the registry
-// from their own, which run in no order relative to ours. Kept in an unnamed
-// namespace so the pointer and its guard stay out of the exported symbols.
+// Taken while a registry is made: a spin lock, since a std::mutex is not
+// constant-initialised on every platform and the library runs no
+// initialisers when it loads. Only first calls ever take it.
+constinit std::atomic<bool> s_registryCreation{false};
+
+// The registry of each scalar kind: made by the first call, on the heap, and
+// never destroyed by a static destructor: hosts may still use it from their
+// own, which run in no order relative to ours. s_created is the one home of
+// the pointer, so that once the finaliser below has destroyed the registry
+// no call can be handed the destroyed one: a call after that makes a new
+// registry. Kept in an unnamed namespace so the pointers and the lock stay
+// out of the exported symbols.
 template <class T>
 ReferenceFrameDB<T>* processRegistry() {
-    static ReferenceFrameDB<T>* const registry = [] {
-        auto* created = new ReferenceFrameDB<T>();
-        s_created<T>.store(created, std::memory_order_release);
-        return created;
-    }();
-    return registry;
+    if (ReferenceFrameDB<T>* existing = s_created<T>.load(std::memory_order_acquire)) return existing;
+    struct CreationLock {
+        CreationLock() noexcept {
+            while (s_registryCreation.exchange(true, std::memory_order_acquire)) std::this_thread::yield();
+        }
+        ~CreationLock() { s_registryCreation.store(false, std::memory_order_release); }
+        CreationLock(const CreationLock&) = delete;
+        CreationLock& operator=(const CreationLock&) = delete;
+    } lock;
+    if (ReferenceFrameDB<T>* existing = s_created<T>.load(std::memory_order_relaxed)) return existing;
+    auto* created = new ReferenceFrameDB<T>();
+    s_created<T>.store(created, std::memory_order_release);
+    return created;
 }
 
 // Destroys the registries when the library is finalised: when a host unloads
 // it (each load has its own registries, which would otherwise be lost), or at
-// the very end of the process, after every static destructor of the host.
-// A finalisation function registers nothing when the library loads.
+// the very end of the process. A finalisation function registers nothing
+// when the library loads. Its priority puts it after every finaliser of
+// default priority, the host's included, whatever the order in which a
+// static build links the objects: a static executable runs all finalisers
+// from one list, in reverse link order within a priority and the
+// prioritised ones last, so without it a host's finaliser linked before the
+// library would find the registries gone. (A shared library's finalisers run
+// after those of the programs and libraries that depend on it anyway.)
 #if defined(__GNUC__)
 template <class T>
 void releaseStateTable() noexcept {
@@ -493,7 +516,7 @@ void releaseStateTable() noexcept {
     delete s_stateTable<T>.exchange(nullptr, std::memory_order_acq_rel);
 }
 
-[[gnu::destructor]] void releaseRegistries() noexcept {
+[[gnu::destructor(101)]] void releaseRegistries() noexcept {
     delete s_created<double>.exchange(nullptr, std::memory_order_acq_rel);
     delete s_created<Tangent<double, 2>>.exchange(nullptr, std::memory_order_acq_rel);
     releaseStateTable<double>();

@@ -6,9 +6,11 @@
 #include <Kernel/GenericData.h>
 #include <Kernel/internal/ArrayBookkeeping.h>
 
+#include <atomic>
 #include <cstddef>
 #include <limits>
 #include <list>
+#include <memory>
 #include <unordered_map>
 
 namespace {
@@ -36,15 +38,41 @@ struct Register {
     }
 };
 
-Register& reg() {
-    static Register r;
-    return r;
+// The register, and the arrays of failed reads that may still be invalid
+// (purgeAfterFailedRead). Made on the heap on first use and given back with
+// the store (releaseScavengerState), never by a static destructor: a host's
+// static destructors may still compute arrays, and a function-local static
+// made during main would be gone before them.
+struct ScavengerState {
+    Register reg;
+    std::vector<Registered> failedReads;
+};
+
+std::atomic<ScavengerState*> s_scavenger{nullptr};
+
+ScavengerState& scavengerState() {
+    if (ScavengerState* existing = s_scavenger.load(std::memory_order_acquire)) return *existing;
+    auto made = std::make_unique<ScavengerState>();
+    ScavengerState* expected = nullptr;
+    if (!s_scavenger.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel,
+                                             std::memory_order_acquire))
+        return *expected;
+    return *made.release();
 }
 
-// Arrays of failed reads that may still be invalid (purgeAfterFailedRead).
-std::vector<Registered>& failedReads() {
-    static std::vector<Registered> f;
-    return f;
+Register& reg() { return scavengerState().reg; }
+
+// The register when one has been made, else null: what only looks, releases
+// or takes out makes none (a failing operation's clean-up must not hold
+// memory that a successful one would not).
+Register* existingRegister() noexcept {
+    ScavengerState* st = s_scavenger.load(std::memory_order_acquire);
+    return st != nullptr ? &st->reg : nullptr;
+}
+
+std::vector<Registered>* existingFailedReads() noexcept {
+    ScavengerState* st = s_scavenger.load(std::memory_order_acquire);
+    return st != nullptr ? &st->failedReads : nullptr;
 }
 
 std::uint64_t saturatingAdd(std::uint64_t a, std::uint64_t b) noexcept {
@@ -84,7 +112,9 @@ std::uint64_t heldBytes(Register& r) {
 // `bytes` being what the registered arrays still hold.
 template <class Predicate>
 void release(Predicate keepGoing) {
-    Register& r = reg();
+    Register* registered = existingRegister();
+    if (registered == nullptr) return;  // nothing was ever registered
+    Register& r = *registered;
     const Database db;
     std::uint64_t bytes = heldBytes(r);
     for (auto it = r.order.begin(); it != r.order.end() && keepGoing(bytes);) {
@@ -103,9 +133,10 @@ void release(Predicate keepGoing) {
 }
 
 // Takes the invalid array at `full` out of the store and of the register.
-void takeOutInvalid(const Database& db, Register& r, const std::string& full) {
+void takeOutInvalid(const Database& db, Register* r, const std::string& full) {
     takeOut(db, full);
-    if (const auto found = r.index.find(full); found != r.index.end()) r.erase(found->second);
+    if (r == nullptr) return;
+    if (const auto found = r->index.find(full); found != r->index.end()) r->erase(found->second);
 }
 
 // Keys of the arrays below `dir` whose `valid` flag is false; links are not
@@ -160,7 +191,7 @@ void ArrayScavenger::purgeInvalidArrays() {
     const Database db;
     std::vector<std::string> invalid;
     if (const Database::Directory* root = db.findDir("/")) collectInvalid(*root, invalid);
-    Register& r = reg();
+    Register* r = existingRegister();
     for (const std::string& full : invalid) {
         Database::GenericData* item = db.locate(full, false);
         if (!item || !releasable(*item, full)) continue;
@@ -170,9 +201,11 @@ void ArrayScavenger::purgeInvalidArrays() {
 
 namespace kernel::internal {
 
+void releaseScavengerState() noexcept { delete s_scavenger.exchange(nullptr, std::memory_order_acq_rel); }
+
 void purgeAfterFailedRead(const std::string& key) {
     const Database db;
-    Register& r = reg();
+    Register* r = existingRegister();
     // Takes the array out when it is that very entry, still invalid and
     // releasable; true when it is invalid but must stay for now.
     const auto stays = [&](const Registered& read) {
@@ -186,35 +219,40 @@ void purgeAfterFailedRead(const std::string& key) {
         return true;
     };
     const Registered read{key, identityAt(key)};
-    std::vector<Registered>& noted = failedReads();
     bool known = false;
-    for (std::size_t i = 0; i < noted.size();) {
-        known = known || (noted[i].key == read.key && noted[i].identity == read.identity);
-        if (stays(noted[i]))
-            ++i;
-        else
-            noted.erase(noted.begin() + static_cast<std::ptrdiff_t>(i));
-    }
-    if (!known && stays(read)) noted.push_back(read);
+    if (std::vector<Registered>* noted = existingFailedReads())
+        for (std::size_t i = 0; i < noted->size();) {
+            known = known || ((*noted)[i].key == read.key && (*noted)[i].identity == read.identity);
+            if (stays((*noted)[i]))
+                ++i;
+            else
+                noted->erase(noted->begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    if (!known && stays(read)) scavengerState().failedReads.push_back(read);
 }
 
 }  // namespace kernel::internal
 
 std::vector<std::string> ArrayScavenger::registered() {
-    Register& r = reg();
-    heldBytes(r);
     std::vector<std::string> keys;
+    Register* registered = existingRegister();
+    if (registered == nullptr) return keys;
+    Register& r = *registered;
+    heldBytes(r);
     keys.reserve(r.order.size());
     for (const Registered& e : r.order) keys.push_back(e.key);
     return keys;
 }
 
 std::uint64_t ArrayScavenger::registeredBytes() {
-    return heldBytes(reg());
+    Register* r = existingRegister();
+    return r != nullptr ? heldBytes(*r) : 0;
 }
 
 std::string ArrayScavenger::checkInvariants() {
-    const Register& r = reg();
+    const Register* registered = existingRegister();
+    if (registered == nullptr) return {};
+    const Register& r = *registered;
     if (r.index.size() != r.order.size())
         return "register holds " + std::to_string(r.order.size()) + " paths but indexes " +
                std::to_string(r.index.size());

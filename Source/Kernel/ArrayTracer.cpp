@@ -3,24 +3,45 @@
 // Every array that has been computed by a recipe has a record, under the
 // array's identity key, listing the arrays its recipe read: each as it was
 // spelled (what the recipe will read again), under its identity key, and
-// with the very item that was read. A record also caches its last "current"
-// verdict, keyed by Database::_counter and by the item table's generation:
-// every new stamp raises the counter and every insertion or removal raises
-// the generation, so while neither has moved nothing below the record can
-// have changed. A fresh read in a steady store then costs one comparison,
-// and after a change one check per direct dependency plus the walks below
-// the dependencies whose own verdicts went out of date.
+// with the very item that was read. A record also keeps its last verdict
+// for the stamp it was checked at.
+//
+// An "out of date" verdict stands until the record changes or an item is
+// removed: what made it (a dependency gone, replaced, newer than its
+// dependent, its recipe newer than it) is undone by nothing else, since
+// stamps only grow and a replaced item never comes back, but removing a
+// recipe makes its array plain again. A "current" verdict stands until the store changes in a way
+// that could reach below the record; the changes are counted in an epoch,
+// and a verdict kept from another epoch is checked again. Most changes
+// cannot reach it and leave the epoch alone: a new item (every construction
+// draws one stamp, counted apart), and the stamp a recipe renews on the
+// array it has just computed. The epoch moves for a removal, for a recipe
+// stored beside an array that exists (or in a store with links, where that
+// is not cheap to tell), and for any stamp drawn otherwise (a host touching
+// a source, say), which the tracer notices at the start of every read by
+// comparing the stamps drawn with those it can account for. So a chain of
+// arrays built one read at a time checks each level once, not the whole
+// chain below it again on every read; and a fresh read in a steady store
+// costs one comparison.
+//
+// The walk below a record keeps its path on a stack of its own, so a chain
+// of any depth is checked on any stack.
 #include <Kernel/ArrayTracer.h>
 
 #include <Kernel/Directory.h>
 #include <Kernel/GenericData.h>
 #include <Kernel/ItemLookup.h>
 #include <Kernel/Table.h>
+#include <Kernel/Containers/TypeName.h>
 #include <Kernel/internal/ArrayBookkeeping.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cassert>
+#include <cstring>
 #include <iterator>
+#include <memory>
 #include <unordered_map>
 #include <utility>
 
@@ -37,6 +58,31 @@ struct Dependency {
     ItemIdentity read;       // the item read; empty until that read ended
 };
 
+enum class Verdict : unsigned char { none, current, outOfDate };
+
+// The epoch of "current" verdicts, and what the tracer has accounted for of
+// the stamps drawn (see the file comment). Plain values, constant-initialised:
+// changed with the store and by evaluation only, one thread at a time.
+constinit std::uint64_t s_epoch = 1;
+// The epoch of "out of date" verdicts: moved by removals alone.
+constinit std::uint64_t s_removals = 1;
+constinit std::uint64_t s_accountedCounter = 0;
+constinit std::uint64_t s_accountedConstructions = 0;
+constinit bool s_linksStored = false;
+constinit std::uint64_t s_dependencyChecks = 0;
+
+// Accounts for the stamps drawn since the last look: one for every item
+// constructed, `renewed` more that the caller knows of (a recipe renewing
+// its array's stamp). Any other stamp went to an item a kept verdict may
+// cover, so the epoch moves.
+void accountStamps(std::uint64_t renewed) noexcept {
+    const std::uint64_t drawn = Database::_counter - s_accountedCounter;
+    const std::uint64_t constructed = kernel::internal::itemsConstructed - s_accountedConstructions;
+    if (drawn != constructed + renewed) ++s_epoch;
+    s_accountedCounter = Database::_counter;
+    s_accountedConstructions = kernel::internal::itemsConstructed;
+}
+
 struct Record {
     // The first `active` are what the recipe read in its last run, in the
     // order it read them. The rest were read in the run before and not (yet)
@@ -45,13 +91,48 @@ struct Record {
     // them anew.
     std::vector<Dependency> dependencies;
     std::size_t active = 0;
-    // Cached verdict: current at freshStamp while Database::_counter equals
-    // freshCounter and the item table's generation is freshGeneration.
-    bool fresh = false;
-    std::uint64_t freshCounter = 0;
-    std::uint64_t freshGeneration = 0;
-    std::uint64_t freshStamp = 0;
+    // The last verdict, for the stamp `verdictStamp`, in the epoch
+    // `verdictEpoch` of its kind (see the file comment).
+    Verdict verdict = Verdict::none;
+    std::uint64_t verdictStamp = 0;
+    std::uint64_t verdictEpoch = 0;
     bool visiting = false;  // on the walk's path: a second visit is a cycle
+};
+
+// One record on the walk's path: checked against `stamp`, its dependencies
+// before `next` found current.
+struct Visit {
+    Record* rec;
+    std::uint64_t stamp;
+    std::size_t next;
+};
+
+// The walk's path: the first few records inline, so that checking a short
+// chain allocates nothing, the rest on the heap until the walk ends.
+class VisitPath {
+public:
+    bool empty() const noexcept { return _size == 0; }
+    Visit& back() noexcept { return _size <= _first.size() ? _first[_size - 1] : _more.back(); }
+    void push_back(const Visit& v) {
+        if (_size < _first.size())
+            _first[_size] = v;
+        else
+            _more.push_back(v);
+        ++_size;
+    }
+    void pop_back() noexcept {
+        if (_size > _first.size()) _more.pop_back();
+        --_size;
+    }
+    template <class F>
+    void forEach(F f) const noexcept {
+        for (std::size_t i = 0; i < _size; ++i) f(i < _first.size() ? _first[i] : _more[i - _first.size()]);
+    }
+
+private:
+    std::array<Visit, 16> _first{};
+    std::size_t _size = 0;
+    std::vector<Visit> _more;
 };
 
 struct State {
@@ -66,9 +147,22 @@ struct State {
     std::string lastKey;
 };
 
+// Made on first use and given back with the store (releaseTracerState), never
+// by a static destructor: a host's own static destructors, atexit handlers
+// and thread-exit code may still read arrays, and a function-local static
+// made during main would be destroyed before them. Published with a
+// compare-and-swap, so that two first uses cannot both install one.
+std::atomic<State*> s_state{nullptr};
+
+State* existingState() noexcept { return s_state.load(std::memory_order_acquire); }
+
 State& state() {
-    static State s;
-    return s;
+    if (State* existing = existingState()) return *existing;
+    auto made = std::make_unique<State>();
+    State* expected = nullptr;
+    if (!s_state.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel, std::memory_order_acquire))
+        return *expected;
+    return *made.release();
 }
 
 void remember(State& st, const std::string& key, Record& rec) noexcept {
@@ -137,50 +231,95 @@ void record(State& st, const ArrayTracer& outer, const ArrayTracer& inner, const
     std::rotate(deps.begin() + static_cast<std::ptrdiff_t>(rec.active), deps.begin() + static_cast<std::ptrdiff_t>(i),
                 deps.begin() + static_cast<std::ptrdiff_t>(i) + 1);
     ++rec.active;
-    rec.fresh = false;
+    rec.verdict = Verdict::none;
 }
 
-bool staleRecord(State& st, const Database& db, Record& rec, std::uint64_t stamp, int depth);
+// The verdict kept for `rec` at `stamp`, or none when it must be made anew.
+Verdict keptVerdict(const Record& rec, std::uint64_t stamp) noexcept {
+    if (rec.verdictStamp != stamp) return Verdict::none;
+    if (rec.verdictEpoch != (rec.verdict == Verdict::current ? s_epoch : s_removals)) return Verdict::none;
+    return rec.verdict;
+}
 
-// A dependency makes its dependent out of date when it is gone, another item
-// than the one read, newer than the dependent, or out of date itself: its
-// recipe newer than it, or one of its own dependencies out of date. Only an
-// array with a recipe can be out of date itself; a plain or initialised
-// array is what it is, whatever record an earlier array of that path may
-// have left.
-bool outOfDate(State& st, const Database& db, Dependency& d, std::uint64_t stamp, int depth) {
+void keep(Record& rec, Verdict verdict, std::uint64_t stamp) noexcept {
+    rec.verdict = verdict;
+    rec.verdictStamp = stamp;
+    rec.verdictEpoch = verdict == Verdict::current ? s_epoch : s_removals;
+}
+
+// What the dependency `d` of an array last computed at `stamp` says by
+// itself: it makes the array out of date when it is gone, another item than
+// the one read, newer than the array, or its recipe newer than it. Otherwise
+// the array is out of date only if `d` is itself: `below` is then d's record
+// and `own` d's stamp, to be checked in turn; null when `d` has none (only
+// an array with a recipe can be out of date itself: a plain or initialised
+// array is what it is, whatever record an earlier array of that path left).
+bool outOfDate(State& st, const Database& db, const Dependency& d, std::uint64_t stamp, Record*& below,
+               std::uint64_t& own) {
+    below = nullptr;
+    ++s_dependencyChecks;
     const Database::GenericData* item = db.locate(d.array.full, true);
     if (item == nullptr) return true;
     const ItemIdentity now = identityAt(d.key);
     if (now.item != item || now != d.read) return true;
-    const std::uint64_t own = item->stamp;
+    own = item->stamp;
     if (own > stamp) return true;
     const Database::GenericData* recipe = db.locate(d.recipe.full, false);
     if (recipe == nullptr) return false;
     if (recipe->stamp > own) return true;
-    Record* rec = findRecord(st, d.key);
-    return rec != nullptr && staleRecord(st, db, *rec, own, depth + 1);
+    below = findRecord(st, d.key);
+    return false;
 }
 
-bool staleRecord(State& st, const Database& db, Record& rec, std::uint64_t stamp, int depth) {
-    if (rec.visiting) return false;  // a cycle: the walk that entered it first decides
-    if (rec.fresh && rec.freshCounter == Database::_counter && rec.freshGeneration == Database::_data.generation() &&
-        rec.freshStamp == stamp)
-        return false;
-    rec.visiting = true;
-    bool result = false;
-    // Index loop: a nested walk never adds dependencies, but the vector is
-    // re-read on every step rather than trusted through iterators.
-    for (std::size_t i = 0; i < rec.active && !result; ++i)
-        result = outOfDate(st, db, rec.dependencies[i], stamp, depth);
-    rec.visiting = false;
-    if (!result) {
-        rec.fresh = true;
-        rec.freshCounter = Database::_counter;
-        rec.freshGeneration = Database::_data.generation();
-        rec.freshStamp = stamp;
+// Whether the array of `rec`, last computed at `stamp`, is out of date: one
+// of its dependencies is, by itself or through its own dependencies, to any
+// depth. A depth-first walk on a stack of its own; a record met again while
+// it is on the path (a cycle) counts as current, the walk that entered it
+// first deciding. Every record the walk settles keeps its verdict.
+bool staleRecord(State& st, const Database& db, Record& rec, std::uint64_t stamp) {
+    if (const Verdict kept = keptVerdict(rec, stamp); kept != Verdict::none) return kept == Verdict::outOfDate;
+    if (rec.visiting) return false;
+    VisitPath path;
+    const auto unwind = [&path](Verdict verdict) noexcept {
+        // Out of date: so is every record on the path, each depending on the
+        // next. Otherwise nothing is kept: the walk ended half way.
+        path.forEach([verdict](const Visit& v) {
+            v.rec->visiting = false;
+            if (verdict == Verdict::outOfDate) keep(*v.rec, verdict, v.stamp);
+        });
+    };
+    try {
+        path.push_back({&rec, stamp, 0});
+        rec.visiting = true;
+        while (!path.empty()) {
+            Visit& top = path.back();
+            if (top.next == top.rec->active) {
+                top.rec->visiting = false;
+                keep(*top.rec, Verdict::current, top.stamp);
+                path.pop_back();
+                continue;
+            }
+            const Dependency& d = top.rec->dependencies[top.next++];
+            Record* below = nullptr;
+            std::uint64_t own = 0;
+            if (outOfDate(st, db, d, top.stamp, below, own)) {
+                unwind(Verdict::outOfDate);
+                return true;
+            }
+            if (below == nullptr || below->visiting) continue;
+            if (const Verdict kept = keptVerdict(*below, own); kept != Verdict::none) {
+                if (kept == Verdict::current) continue;
+                unwind(Verdict::outOfDate);
+                return true;
+            }
+            path.push_back({below, own, 0});
+            below->visiting = true;
+        }
+    } catch (...) {
+        unwind(Verdict::none);
+        throw;
     }
-    return result;
+    return false;
 }
 
 }  // namespace
@@ -193,6 +332,9 @@ const char* ArrayTracer::RecursiveDependency::what() const noexcept { return mes
 ArrayTracer::ArrayTracer(Database::Path& path) : ArrayTracer(path, false) {}
 
 ArrayTracer::ArrayTracer(Database::Path& path, bool keyed) : _path(&path), _recursive(false), _key(&path.full) {
+    // Whatever the host or a recipe stamped since the last read is looked at
+    // before any verdict is used.
+    accountStamps(0);
     if (!keyed) {
         const Database db;
         _key = &identityKey(db, path.full, _ownKey);
@@ -213,7 +355,9 @@ ArrayTracer::ArrayTracer(Database::Path& path, bool keyed) : _path(&path), _recu
 ArrayTracer::~ArrayTracer() {
     // Scoped objects end in reverse order, so this is the innermost frame;
     // the search only keeps the stack whole should that ever be broken.
-    State& st = state();
+    State* found = existingState();
+    if (found == nullptr) return;  // the store was torn down under the read
+    State& st = *found;
     std::vector<const ArrayTracer*>& frames = st.frames;
     assert(!frames.empty() && frames.back() == this);
     for (auto it = frames.end(); it != frames.begin();)
@@ -222,19 +366,24 @@ ArrayTracer::~ArrayTracer() {
             if (it != frames.begin())
                 if (Record* rec = findRecord(st, (*std::prev(it))->key()))
                     for (std::size_t i = 0; i < rec->active; ++i)
-                        if (Dependency& d = rec->dependencies[i]; d.array.full == _path->full)
+                        if (Dependency& d = rec->dependencies[i]; d.array.full == _path->full) {
                             d.read = identityAt(d.key);
+                            rec->verdict = Verdict::none;
+                        }
             frames.erase(it);
             break;
         }
 }
 
-bool ArrayTracer::stale(Database::Path& path, std::uint64_t stamp, int depth) {
-    State& st = state();
+bool ArrayTracer::stale(Database::Path& path, std::uint64_t stamp, int /*depth*/) {
+    accountStamps(0);
+    State* found = existingState();
+    if (found == nullptr) return false;  // nothing recorded yet
+    State& st = *found;
     const Database db;
     std::string scratch;
     Record* rec = findRecord(st, identityKey(db, path.full, scratch));
-    return rec != nullptr && staleRecord(st, db, *rec, stamp, depth);
+    return rec != nullptr && staleRecord(st, db, *rec, stamp);
 }
 
 void ArrayTracer::clear(Database::Path& path) {
@@ -245,7 +394,9 @@ void ArrayTracer::clear(Database::Path& path) {
 
 std::vector<std::string> ArrayTracer::dependencies(const std::string& path) {
     std::vector<std::string> out;
-    const State& st = state();
+    const State* found = existingState();
+    if (found == nullptr) return out;
+    const State& st = *found;
     const Database db;
     std::string scratch;
     const auto it = st.records.find(identityKey(db, path, scratch));
@@ -256,12 +407,17 @@ std::vector<std::string> ArrayTracer::dependencies(const std::string& path) {
 
 std::vector<std::string> ArrayTracer::evaluating() {
     std::vector<std::string> out;
-    for (const ArrayTracer* f : state().frames) out.push_back(f->_path->full);
+    if (const State* st = existingState())
+        for (const ArrayTracer* f : st->frames) out.push_back(f->_path->full);
     return out;
 }
 
+std::uint64_t ArrayTracer::dependencyChecks() noexcept { return s_dependencyChecks; }
+
 std::string ArrayTracer::checkInvariants() {
-    for (const auto& [path, rec] : state().records) {
+    const State* st = existingState();
+    if (st == nullptr) return {};
+    for (const auto& [path, rec] : st->records) {
         if (rec.visiting) return "record of " + path + " left marked as visited";
         if (rec.active > rec.dependencies.size()) return "record of " + path + " counts more reads than it lists";
         for (std::size_t i = 0; i < rec.dependencies.size(); ++i) {
@@ -277,7 +433,9 @@ std::string ArrayTracer::checkInvariants() {
 namespace kernel::internal {
 
 bool computationUnderWay(const std::string& full) noexcept {
-    const State& st = state();
+    const State* found = existingState();
+    if (found == nullptr) return false;
+    const State& st = *found;
     // The innermost read is the one asking; every read enclosing it is
     // inside its array's recipe or init function.
     for (std::size_t i = 0; i + 1 < st.frames.size(); ++i)
@@ -286,10 +444,43 @@ bool computationUnderWay(const std::string& full) noexcept {
 }
 
 void forgetArray(const std::string& full) noexcept {
-    State& st = state();
-    st.lastRecord = nullptr;
-    st.records.erase(full);
+    State* st = existingState();
+    if (st == nullptr) return;
+    st->lastRecord = nullptr;
+    st->records.erase(full);
 }
+
+void verdictsMayBeWrong() noexcept {
+    ++s_epoch;
+    ++s_removals;
+}
+
+void noteRecipeReturned(bool renewed) noexcept { accountStamps(renewed ? 1 : 0); }
+
+void noteInsertion(const Database::Directory& dir, const std::string& name, Database::GenericData& item) noexcept {
+    if (item.asLink() != nullptr) {
+        s_linksStored = true;  // from now on a recipe's place says little about whose it is
+        return;
+    }
+    // Only a recipe can change what a kept verdict covers: an array that had
+    // none becomes one that may be out of date. None can cover an array
+    // that does not exist yet. A type name not built yet may need memory:
+    // without it, the verdicts end.
+    const char* type = nullptr;
+    try {
+        type = item.typeName();
+    } catch (...) {
+        ++s_epoch;
+        return;
+    }
+    if (std::strcmp(type, kernel::internal::recipeTypeName) != 0) return;
+    const Database::Directory* zone = dir.parent();
+    if (s_linksStored || zone == nullptr || dir.name() != "recipe" ||
+        Database::_data.search(zone->path(), name) != nullptr)
+        ++s_epoch;
+}
+
+void releaseTracerState() noexcept { delete s_state.exchange(nullptr, std::memory_order_acq_rel); }
 
 const std::string& identityKey(const Database& db, const std::string& path, std::string& scratch) {
     bool sure = false;
@@ -312,21 +503,25 @@ const std::string& identityKey(const Database& db, const std::string& path, std:
 }
 
 bool staleAt(const Database& db, const std::string& key, std::uint64_t stamp) {
-    State& st = state();
+    accountStamps(0);
+    State* found = existingState();
+    if (found == nullptr) return false;
+    State& st = *found;
     Record* rec = findRecord(st, key);
-    return rec != nullptr && staleRecord(st, db, *rec, stamp, 0);
+    return rec != nullptr && staleRecord(st, db, *rec, stamp);
 }
 
 void clearAt(const std::string& key) {
-    State& st = state();
-    Record* found = findRecord(st, key);
+    State* st = existingState();
+    if (st == nullptr) return;
+    Record* found = findRecord(*st, key);
     if (found == nullptr) return;
     Record& rec = *found;
     // What the last run read becomes the candidates of the next; what the
     // run before read and the last did not is dropped now.
     rec.dependencies.erase(rec.dependencies.begin() + static_cast<std::ptrdiff_t>(rec.active), rec.dependencies.end());
     rec.active = 0;
-    rec.fresh = false;
+    rec.verdict = Verdict::none;
 }
 
 ItemIdentity identityAt(const std::string& key) noexcept {

@@ -65,14 +65,15 @@ public:
 
     /// Whether the array at `path` (any spelling), last computed at `stamp`,
     /// is out of date: one of its recorded dependencies has been removed or
-    /// replaced by another item (however old its stamp), carries a stamp newer than `stamp`, has a recipe newer than
-    /// itself, or is itself out of date. `depth` is 0 for the outermost call.
-    /// Dependency cycles end the walk. Verdicts are cached until a stamp is
-    /// drawn or an item inserted or removed:
-    /// a repeated check in an unchanged store costs one comparison, and one
-    /// after a change one check per direct dependency (plus the walks below
-    /// those whose own cached verdicts went out of date). Allocates nothing
-    /// for paths that are their items' keys.
+    /// replaced by another item (however old its stamp), carries a stamp
+    /// newer than `stamp`, has a recipe newer than itself, or is itself out
+    /// of date, to any depth (the walk keeps its path on the heap, not on the
+    /// call stack). `depth` is not used. Dependency cycles end the walk.
+    /// Every record the walk settles keeps its verdict, until a change that
+    /// may reach below it (ArrayTracer.cpp tells which): a repeated check in
+    /// an unchanged store costs one comparison, and a chain built one read
+    /// at a time checks each level once. Allocates nothing for paths that are
+    /// their items' keys and walks of up to 16 levels.
     static bool stale(Database::Path& path, std::uint64_t stamp, int depth);
     /// Forgets the dependencies recorded for the array at `path` (any spelling).
     static void clear(Database::Path& path);
@@ -84,6 +85,10 @@ public:
     static std::vector<std::string> dependencies(const std::string& path);
     /// Full paths of the arrays whose reads are under way, outermost first.
     static std::vector<std::string> evaluating();
+    /// How many recorded dependencies the staleness checks have looked at
+    /// since the process started: what a check costs, counted rather than
+    /// timed.
+    static std::uint64_t dependencyChecks() noexcept;
     /// "" when the records are consistent (no record lists itself or one
     /// dependency twice, no staleness walk was left unfinished); otherwise a
     /// description of the first fault found.

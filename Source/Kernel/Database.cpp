@@ -5,7 +5,7 @@
 #include <Kernel/Table.h>
 #include <Kernel/Containers/DatabaseErrors.h>
 #include <Kernel/internal/ArrayBookkeeping.h>
-#include <Kernel/internal/TypeNameTexts.h>
+#include <Kernel/internal/StoreTeardown.h>
 
 #include <array>
 #include <atomic>
@@ -33,13 +33,21 @@ std::atomic<bool> s_rootCreation{false};
 // Gives the store back when the library is finalised, so that leak checkers
 // see every item freed. A finalisation function rather than a static object:
 // the library registers nothing when it loads, and the function runs after
-// every static destructor of the host, which may still use the store.
+// every static destructor and atexit handler of the host, which may still use
+// the store. Its priority puts it after every finaliser of default priority
+// too, the host's included, whatever the link order: a static executable
+// runs all finalisers from one list, in reverse link order within a
+// priority and the prioritised ones last. (A shared library's finalisers
+// run after those of everything that depends on it anyway.) What the store
+// keeps beside its items (the tracer's records, the scavenger's register,
+// the evaluator's path texts) is given back here too, and made anew should
+// anything use the store after this.
 #if defined(__GNUC__)
-[[gnu::destructor]] void teardownStore() noexcept;
+[[gnu::destructor(101)]] void finaliseStore() noexcept;
 #else
-void teardownStore() noexcept;
+void finaliseStore() noexcept;
 struct StoreTeardown {
-    ~StoreTeardown() { teardownStore(); }
+    ~StoreTeardown() { finaliseStore(); }
 } s_teardown;
 #endif
 
@@ -148,7 +156,136 @@ private:
     std::size_t _size;
 };
 
-Database::Directory* walkDir(Database::Directory* start, std::string_view path, LinkTrail& trail);
+// One path under resolution: a directory part, walked component by
+// component from the directory the walk is in, then (for a link's target)
+// the name looked up in the directory that part names. The walk keeps these
+// on a stack of its own rather than on the call stack, so that a chain of
+// links through directory links, however long, costs heap and not stack.
+struct PendingPath {
+    std::string_view dirPart;
+    std::size_t begin = 0;       // the next component starts here
+    std::string_view name;       // the target's name (a link's target only)
+    bool target = false;         // a link's target, not the walk's own path
+    bool chained = false;        // the target of the link its name part found: resolves the path below too
+    std::size_t trailMark = 0;   // the trail's size before its link was entered
+};
+
+// The walk's stack; the first few paths inline, so that a lookup through a
+// short chain allocates nothing.
+class PendingStack {
+public:
+    bool empty() const noexcept { return _size == 0; }
+    PendingPath& top() noexcept { return _size <= _first.size() ? _first[_size - 1] : _more.back(); }
+    void push(const PendingPath& path) {
+        if (_size < _first.size())
+            _first[_size] = path;
+        else
+            _more.push_back(path);
+        ++_size;
+    }
+    void pop() noexcept {
+        if (_size > _first.size()) _more.pop_back();
+        --_size;
+    }
+    std::size_t size() const noexcept { return _size; }
+
+private:
+    std::array<PendingPath, 8> _first{};
+    std::size_t _size = 0;
+    std::vector<PendingPath> _more;
+};
+
+// The place where a walk finds what it looks for.
+struct WalkResult {
+    Database::Directory* dir;   // null: a directory on the way is missing, or the links make a cycle
+    std::string_view name;      // the name looked up last in `dir`; without `dir`, the name the chain
+                                // of the bottom path was to look up last
+    Database::GenericData* item;
+};
+
+// The directory to walk a link's target from: the root for an absolute one,
+// else the directory that holds the link.
+Database::Directory* targetStart(std::string_view targetDir, Database::Directory* holder) {
+    return isAbsolute(targetDir) ? rootDirectory() : holder;
+}
+
+// Enters `link` and pushes its target onto `pending`; false for a cycle.
+bool pushTarget(PendingStack& pending, LinkTrail& trail, const Database::Link* link, bool chained,
+                Database::Directory*& dir) {
+    const std::size_t mark = trail.size();
+    if (!trail.enter(link)) return false;
+    const std::string& target = link->target();
+    PendingPath path;
+    path.dirPart = dirPart(target);
+    path.name = namePart(target);
+    path.target = true;
+    path.chained = chained;
+    path.trailMark = mark;
+    try {
+        pending.push(path);
+    } catch (...) {
+        trail.leave(trail.size() - mark);
+        throw;
+    }
+    dir = targetStart(path.dirPart, dir);
+    return true;
+}
+
+// Walks `pending` from `dir`: every component of a directory part must name
+// a directory (links followed), a link's target name is followed while it is
+// a link, and what a link resolves to stands for the link in the path that
+// met it. A link stays in the trail while its resolution is under way. When
+// the bottom path is a link's target the result is what it names (null when
+// that is missing, `dir` and `name` naming its place); when it is a
+// directory path, the directory.
+WalkResult walk(Database::Directory* dir, PendingStack& pending, LinkTrail& trail) {
+    // The bottom path and the targets chained onto it: their last name is
+    // the place a failed walk names.
+    std::size_t bottomChain = 1;
+    WalkResult failed{nullptr, pending.top().name, nullptr};
+    while (dir != nullptr) {
+        PendingPath& path = pending.top();
+        if (path.begin < path.dirPart.size()) {
+            std::size_t end = path.dirPart.find('/', path.begin);
+            if (end == std::string_view::npos) end = path.dirPart.size();
+            const std::string_view component = path.dirPart.substr(path.begin, end - path.begin);
+            path.begin = end + 1;
+            if (component.empty() || component == ".") continue;
+            Database::GenericData* item = dir->entry(component);
+            if (const Database::Link* link = item != nullptr ? item->asLink() : nullptr) {
+                if (!pushTarget(pending, trail, link, false, dir)) return failed;
+                continue;
+            }
+            dir = item != nullptr ? item->asDirectory() : nullptr;
+            continue;
+        }
+        // The directory part is walked.
+        if (!dir->attached()) return failed;
+        if (!path.target) return {dir, {}, nullptr};
+        const std::string_view name = path.name;
+        Database::GenericData* item = dir->entry(name);
+        if (const Database::Link* link = item != nullptr ? item->asLink() : nullptr) {
+            if (!pushTarget(pending, trail, link, true, dir)) return failed;
+            if (pending.size() == bottomChain + 1) {
+                ++bottomChain;
+                failed.name = pending.top().name;
+            }
+            continue;
+        }
+        // Resolved: this target, and every target whose link's chain ended here.
+        bool chained = true;
+        while (chained) {
+            PendingPath& done = pending.top();
+            chained = done.chained;
+            trail.leave(trail.size() - done.trailMark);
+            pending.pop();
+        }
+        if (pending.empty()) return {dir, name, item};
+        // A link in a directory part: it must have named a directory.
+        dir = item != nullptr ? item->asDirectory() : nullptr;
+    }
+    return failed;
+}
 
 // Follows `item` while it is a link: the one place where links are followed.
 // `dir` and `name` name the place of `item` (the directory that holds it and
@@ -159,38 +296,28 @@ Database::Directory* walkDir(Database::Directory* start, std::string_view path, 
 // while the store is not changed.
 Database::GenericData* followLinks(Database::Directory*& dir, std::string_view& name, Database::GenericData* item,
                                    LinkTrail& trail) {
+    const Database::Link* link = item != nullptr ? item->asLink() : nullptr;
+    if (link == nullptr) return item;
     const TrailMark mark(trail);
-    while (item != nullptr && item->asLink() != nullptr) {
-        const Database::Link* link = item->asLink();
-        if (!trail.enter(link)) {
-            dir = nullptr;
-            return nullptr;
-        }
-        const std::string& target = link->target();
-        dir = walkDir(dir, dirPart(target), trail);
-        name = namePart(target);
-        if (dir == nullptr) return nullptr;
-        item = dir->entry(name);
+    PendingStack pending;
+    if (!pushTarget(pending, trail, link, false, dir)) {
+        dir = nullptr;
+        return nullptr;
     }
-    return item;
+    const WalkResult found = walk(dir, pending, trail);
+    dir = found.dir;
+    name = found.name;
+    return found.item;
 }
 
 // The directory `path` names from `start` (the root when absolute), or null.
 Database::Directory* walkDir(Database::Directory* start, std::string_view path, LinkTrail& trail) {
-    Database::Directory* dir = isAbsolute(path) ? rootDirectory() : start;
-    std::size_t begin = 0;
-    while (dir != nullptr && begin < path.size()) {
-        std::size_t end = path.find('/', begin);
-        if (end == std::string_view::npos) end = path.size();
-        const std::string_view component = path.substr(begin, end - begin);
-        begin = end + 1;
-        if (component.empty() || component == ".") continue;
-        Database::Directory* holder = dir;
-        std::string_view name = component;
-        Database::GenericData* item = followLinks(holder, name, dir->entry(component), trail);
-        dir = item != nullptr ? item->asDirectory() : nullptr;
-    }
-    return dir != nullptr && dir->attached() ? dir : nullptr;
+    const TrailMark mark(trail);
+    PendingStack pending;
+    PendingPath own;
+    own.dirPart = path;
+    pending.push(own);
+    return walk(isAbsolute(path) ? rootDirectory() : start, pending, trail).dir;
 }
 
 }  // namespace
@@ -408,8 +535,8 @@ void Database::clear() {
     while (!root->_entries.empty()) root->removeEntry(root->_entries.begin());
 }
 
-namespace {
-void teardownStore() noexcept {
+namespace kernel::internal {
+void tearDownStore() noexcept {
     Database::clear();
     if (Database::Directory* root = s_root.exchange(nullptr)) {
         Database::_data.erase("/");
@@ -417,8 +544,13 @@ void teardownStore() noexcept {
     }
     Database::_data.clear();
     kernel::internal::releaseReadPaths();
-    kernel::internal::releaseTypeNames();
+    kernel::internal::releaseTracerState();
+    kernel::internal::releaseScavengerState();
 }
+}  // namespace kernel::internal
+
+namespace {
+void finaliseStore() noexcept { kernel::internal::tearDownStore(); }
 }  // namespace
 
 // ---- Debugging ------------------------------------------------------------

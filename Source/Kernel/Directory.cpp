@@ -1,6 +1,7 @@
 // Directories: entries by name, kept in step with the item table.
 #include <Kernel/Directory.h>
 #include <Kernel/Table.h>
+#include <Kernel/internal/ArrayBookkeeping.h>
 
 #include <memory>
 #include <utility>
@@ -86,6 +87,7 @@ bool Database::Directory::insert(kernel::ValueType<std::string, GenericData*> en
         dir->_path = std::move(dirPath);
         dir->_attached = true;
     }
+    kernel::internal::noteInsertion(*this, name, *item);
     return true;
 }
 
@@ -105,6 +107,7 @@ void Database::Directory::detach() noexcept {
 }
 
 void Database::Directory::removeEntry(Entries::iterator it) noexcept {
+    kernel::internal::verdictsMayBeWrong();
     GenericData* item = it->second;
     if (_attached) _data.erase(_path, it->first);
     _entries.erase(it);

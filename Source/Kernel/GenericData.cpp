@@ -1,7 +1,12 @@
 // The item base classes: construction stamps, base answers of the casts.
 #include <Kernel/GenericData.h>
+#include <Kernel/internal/ArrayBookkeeping.h>
 
-Database::GenericData::GenericData() : refCount(1), stamp(++Database::_counter) {}
+constinit std::uint64_t kernel::internal::itemsConstructed = 0;
+
+Database::GenericData::GenericData() : refCount(1), stamp(++Database::_counter) {
+    ++kernel::internal::itemsConstructed;
+}
 
 Database::GenericData::~GenericData() = default;
 

@@ -16,6 +16,7 @@
 
 #include <GeomUtil/ParallelFor.h>
 #include <GeomUtil/TransformationRecipes.h>
+#include <Kernel/internal/StoreTeardown.h>
 
 #include <functional>
 #include <iostream>
@@ -154,6 +155,7 @@ struct ReadSweep {
     const char* label;
     bool computedBefore;  // b and c exist and s changed since: the recompute path
     bool limitOn;
+    bool afterTeardown = false;  // the store torn down first: the read makes the bookkeeping anew
 };
 
 void PrintTo(const ReadSweep& c, std::ostream* os) { *os << c.label; }
@@ -162,6 +164,13 @@ class ArrayReadAllocation : public ArrayTest, public ::testing::WithParamInterfa
 protected:
     void prepare() {
         reset();
+        if (GetParam().afterTeardown) {
+            // As at the end of the process: the tracer's records, the
+            // scavenger's register and the read paths go with the store.
+            kernel::internal::tearDownStore();
+            db = Database();  // on the new root
+            db.makeDirAndParents("/zone/recipe");
+        }
         // Names past the short-string buffer, as real zone arrays have.
         source(s, 4);
         recipe(b, scaled(s, 2.0, bCalls));
@@ -200,7 +209,9 @@ INSTANTIATE_TEST_SUITE_P(Reads, ArrayReadAllocation,
                          ::testing::Values(ReadSweep{"Creation", false, false},
                                            ReadSweep{"Recomputation", true, false},
                                            ReadSweep{"CreationUnderLimit", false, true},
-                                           ReadSweep{"RecomputationUnderLimit", true, true}),
+                                           ReadSweep{"RecomputationUnderLimit", true, true},
+                                           ReadSweep{"CreationAfterTeardown", false, false, true},
+                                           ReadSweep{"CreationUnderLimitAfterTeardown", false, true, true}),
                          [](const auto& info) { return std::string(info.param.label); });
 
 // ---- Setters, reads and the registry on the recipes' mesh ----------------
@@ -323,6 +334,17 @@ const MeshOperation meshOperations[] = {
          limitMemory(200);  // less than any two arrays: the others are released first
      },
      [] { return computedText<Real>("/mesh/rotor", "centroid-frame-rotor"); }, false, true},
+    {"FirstReadCreatesItsSourceFromAnInitValue",
+     [] {
+         // The recipe creates the source it reads, with the kernel's array
+         // code, and fills it from the host's init value.
+         declareRotorVariants();
+         Database db;
+         db.remove("/mesh/rotor/velocity");
+         db.makeDirAndParents("/mesh/rotor/init");
+         db.get<Real>("/mesh/rotor/init/velocity") = Real(0.5, -1.0, 2.0);
+     },
+     [] { return computedText<Real>("/mesh/rotor", "velocity-frame-rotor"); }, false, true},
     {"Recompute",
      [] {
          declareRotorVariants();

@@ -1,6 +1,7 @@
 // ArrayTracer: dependency records of nested reads, staleness, cycles, and
 // the recursive-read error type.
 #include "ArrayTestSupport.h"
+#include "SmallStack.h"
 
 #include <algorithm>
 #include <map>
@@ -220,6 +221,93 @@ TEST_F(ArrayTracerTest, RegressionItemBuiltEarlierInPlaceOfADependency) {
     earlier.release();
     EXPECT_EQ((*read("c", 3))[2][0], 60.0);
     EXPECT_EQ(calls, 2);
+}
+
+// The staleness walk recursed once per level of a recipe chain (outOfDate
+// and staleRecord calling each other), and every read re-walked the whole
+// chain below it, since any new stamp ended every kept verdict: a chain of
+// 10,000 levels built one read at a time took quadratic time, and checking
+// it crashed a 512 KiB thread. Built here level by level, each new level's
+// recipe reading the one below: the build checks each level a bounded number
+// of times, and a full check of the chain, current or out of date, runs on a
+// 256 KiB stack.
+TEST_F(ArrayTracerTest, RecipeChainBuiltOneReadAtATimeChecksEachLevelOnce) {
+    constexpr int levels = 10000;
+    const auto level = [](int i) { return "l" + std::to_string(i); };
+    source(level(0), 1);
+    int calls = 0;
+    const std::uint64_t checksBefore = ArrayTracer::dependencyChecks();
+    for (int i = 1; i <= levels; ++i) {
+        recipe(level(i), scaled(level(i - 1), 1.0, calls));
+        read(level(i), 1);
+    }
+    const std::uint64_t buildChecks = ArrayTracer::dependencyChecks() - checksBefore;
+    EXPECT_EQ(calls, levels);
+    EXPECT_LE(buildChecks, 2u * levels) << "the build re-walked the chain below every new level";
+
+    Database::Path top;
+    db.directPath("/zone", level(levels), top);
+    bool currentAfterUnrelatedChange = false, readWithoutRecompute = false, staleAfterBottomChange = true;
+    std::uint64_t walkChecks = 0;
+    const bool ran = testsupport::runOnStack(256 * 1024, [&] {
+        // A stamp the tracer cannot account for ends every kept verdict:
+        // the next check walks the whole chain.
+        db.get<int>("/unrelated");
+        db.touch("/unrelated");
+        const std::uint64_t before = ArrayTracer::dependencyChecks();
+        currentAfterUnrelatedChange = !ArrayTracer::stale(top, db.stamp(top), 0);
+        walkChecks = ArrayTracer::dependencyChecks() - before;
+        const int callsBefore = calls;
+        read(level(levels), 1);
+        readWithoutRecompute = calls == callsBefore;
+        db.touch("/zone/" + level(0));
+        staleAfterBottomChange = ArrayTracer::stale(top, db.stamp(top), 0);
+    });
+    ASSERT_TRUE(ran);
+    EXPECT_TRUE(currentAfterUnrelatedChange);
+    EXPECT_EQ(walkChecks, static_cast<std::uint64_t>(levels));
+    EXPECT_TRUE(readWithoutRecompute);
+    EXPECT_TRUE(staleAfterBottomChange) << "a change at the bottom of the chain must reach the top";
+    EXPECT_TRUE(ArrayTracer::stale(top, db.stamp(top), 0)) << "kept verdict";
+}
+
+// The kinds of change that may or may not reach a kept "current" verdict, one
+// below a chain c <- b <- a: each must be seen by the next check of a, and
+// those that cannot reach it must not cost a walk.
+TEST_F(ArrayTracerTest, KeptVerdictsSeeEveryChangeBelowThem) {
+    struct Change {
+        const char* name;
+        std::function<void(Database&)> apply;
+        bool stale;  // a is out of date afterwards
+    };
+    const std::vector<Change> changes = {
+        {"a new item elsewhere", [](Database& d) { d.get<int>("/zone/other"); }, false},
+        {"a recipe for an array not made yet", [](Database& d) { d.get<RecipeFunction>("/zone/recipe/later"); }, false},
+        {"a source touched", [](Database& d) { d.touch("/zone/c"); }, true},
+        {"a source's stamp renewed directly", [](Database& d) { d.locate("/zone/c", false)->touch(); }, true},
+        {"a recipe touched", [](Database& d) { d.touch("/zone/recipe/b"); }, true},
+        {"a source removed", [](Database& d) { d.remove("/zone/c"); }, true},
+        {"a source replaced", [](Database& d) {
+             d.remove("/zone/c");
+             d.get<RealArray>("/zone/c", 1);
+         }, true},
+        {"a recipe stored for a plain source", [](Database& d) { d.get<RecipeFunction>("/zone/recipe/c"); }, true},
+    };
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        reset();
+        int calls = 0;
+        source("c", 1);
+        recipe("b", scaled("c", 2.0, calls));
+        recipe("a", scaled("b", 3.0, calls));
+        read("a", 1);
+        Database::Path a;
+        db.directPath("/zone", "a", a);
+        ASSERT_FALSE(ArrayTracer::stale(a, db.stamp(a), 0));
+        change.apply(db);
+        EXPECT_EQ(ArrayTracer::stale(a, db.stamp(a), 0), change.stale);
+        EXPECT_EQ(ArrayTracer::stale(a, db.stamp(a), 0), change.stale) << "kept verdict";
+    }
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 // (cycles and links to nowhere included), removes, renews stamps, inserts
 // items built earlier, takes and drops handles, switches memory limiting,
 // or asks find, get, exists, type and getComputedArray with paths of any
-// bytes and any counts. Paths are built from a few components that reach
+// bytes and any counts, or tears the store down as the end of the process
+// does and goes on with a new one. Paths are built from a few components that reach
 // the same item under different spellings ("z", "z/", "z/.", "z/../z", a
 // link to "z"), or taken raw. After every step the store, the tracer and the
 // scavenger must pass their invariant checks, the host's own arrays must
@@ -18,6 +19,7 @@
 #include <GeomUtil/Vector.h>
 #include <Kernel/Kernel.h>
 #include <Kernel/Table.h>
+#include <Kernel/internal/StoreTeardown.h>
 
 #include <fuzzer/FuzzedDataProvider.h>
 
@@ -297,8 +299,8 @@ struct Program {
         static const char* const names[] = {"makeDirAndParents", "get<int>", "get<array>", "recipe", "makeLink",
                                             "remove", "touch", "build", "Directory::insert", "lookup",
                                             "getComputedArray", "getComputedArray", "drop handle", "memory limit",
-                                            "changeDir", "clear", "rewrite"};
-        const int code = in.ConsumeIntegralInRange<int>(0, 16);
+                                            "changeDir", "clear", "rewrite", "teardown"};
+        const int code = in.ConsumeIntegralInRange<int>(0, 17);
         op = names[code];
         if (tracing) std::fprintf(stderr, "\n%s", op);
         switch (code) {
@@ -415,6 +417,18 @@ struct Program {
             if (const std::string key = keyOf(db, p); !key.empty()) recipeWritten().erase(key);
             return;
         }
+        case 17:
+            // What the end of the process runs, in the middle of it: the
+            // store and its bookkeeping go (handles on arrays may outlive
+            // them), and the next use makes everything anew.
+            if (in.ConsumeIntegralInRange<int>(0, 7) == 0) {
+                removedSomething = true;
+                if (in.ConsumeBool()) held.clear();
+                kernel::internal::tearDownStore();
+                db = Database();
+                db.makeDirAndParents("/f/z/y");
+            }
+            return;
         default:
             if (in.ConsumeIntegralInRange<int>(0, 7) == 0) {
                 removedSomething = true;

@@ -1,5 +1,6 @@
 // The store: handles, directories, links, paths and the host operations.
 #include "KernelTestSupport.h"
+#include "SmallStack.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,10 +9,6 @@
 #include <thread>
 #include <vector>
 
-#if defined(__unix__) || defined(__APPLE__)
-#  include <pthread.h>
-#  define KERNEL_TEST_HAVE_PTHREAD 1
-#endif
 
 namespace {
 
@@ -336,33 +333,13 @@ TEST_F(DatabaseStore, CountsTakenBeforeTheFirstThreadStayRightAfterIt) {
     EXPECT_EQ(Database::root()->refCount, rootCount);
 }
 
-#if defined(KERNEL_TEST_HAVE_PTHREAD)
-// Runs `body` on a thread of its own with a stack of `bytes` (std::thread
-// cannot set one); false when no such thread could be started.
-bool runOnStack(std::size_t bytes, std::function<void()> body) {
-    pthread_attr_t attributes;
-    if (pthread_attr_init(&attributes) != 0) return false;
-    const bool sized = pthread_attr_setstacksize(&attributes, bytes) == 0;
-    pthread_t thread;
-    const bool started =
-        sized && pthread_create(
-                     &thread, &attributes,
-                     [](void* f) -> void* {
-                         (*static_cast<std::function<void()>*>(f))();
-                         return nullptr;
-                     },
-                     &body) == 0;
-    pthread_attr_destroy(&attributes);
-    if (started) pthread_join(thread, nullptr);
-    return started;
-}
-#endif
+using testsupport::runOnStack;
 
 // Every walk of the tree recursed once per level: on a 128 KiB stack a
 // chain of 4,000 directories overflowed it in the clean-up of a failed read,
 // checkInvariants, memory, dump, remove, clear and the directory destructor.
 TEST(DatabaseDeepTree, EveryWalkRunsOnASmallStackWhateverTheDepth) {
-#if defined(KERNEL_TEST_HAVE_PTHREAD)
+    if (!testsupport::haveSizedStacks) GTEST_SKIP() << "needs threads with a stack size of the test's choosing";
     constexpr int depth = 4000;
     std::string bottom;
     for (int i = 0; i < depth; ++i) bottom += "/d";
@@ -409,9 +386,56 @@ TEST(DatabaseDeepTree, EveryWalkRunsOnASmallStackWhateverTheDepth) {
     EXPECT_TRUE(removed);
     EXPECT_TRUE(cleared);
     EXPECT_EQ(invariantsAfter, "");
-#else
-    GTEST_SKIP() << "needs threads with a stack size of the test's choosing";
-#endif
+}
+
+// Link resolution recursed once per link whose target's directory part is
+// itself a link (followLinks and walkDir calling each other): exists, find
+// and findDir overflowed a 1 MiB stack at about 4,700 such links. A chain of
+// 10^5 resolves on 256 KiB; the same chain ending in a cycle, or in a
+// missing directory, ends as not found.
+TEST(DatabaseDeepTree, DirectoryLinkChainsResolveOnASmallStack) {
+    if (!testsupport::haveSizedStacks) GTEST_SKIP() << "needs threads with a stack size of the test's choosing";
+    constexpr int links = 100000;
+    struct Ending {
+        const char* name;
+        const char* firstTarget;  // what link 0 names
+        bool found;
+    };
+    const Ending endings[] = {
+        {"a directory", "/end", true},
+        {"a cycle", "/chain/l99999/.", false},
+        {"a missing directory", "/nowhere/.", false},
+    };
+    for (const Ending& ending : endings) {
+        SCOPED_TRACE(ending.name);
+        bool exists = true, foundDir = false, foundArray = false, cleanTrail = false;
+        std::string type;
+        const bool ran = runOnStack(256 * 1024, [&] {
+            Database::clear();
+            Database db;
+            db.makeDirAndParents("/end");
+            db.get<RealArray>("/end/a", 2);
+            db.makeDirAndParents("/chain");
+            db.makeLink("/chain/l0", ending.firstTarget);
+            // Each link names the one before through its directory part.
+            for (int i = 1; i < links; ++i)
+                db.makeLink("/chain/l" + std::to_string(i), "l" + std::to_string(i - 1) + "/.");
+            const std::string last = "/chain/l" + std::to_string(links - 1);
+            exists = db.exists(last + "/a");
+            foundDir = db.findDir(last) == db.findDir("/end");
+            foundArray = db.locate(last + "/a", true) == db.locate("/end/a", true);
+            type = db.type(last);
+            // A lookup after a failed one starts with an empty trail.
+            cleanTrail = db.exists("/end/a");
+            Database::clear();
+        });
+        ASSERT_TRUE(ran);
+        EXPECT_EQ(exists, ending.found);
+        EXPECT_EQ(foundDir, ending.found);
+        EXPECT_EQ(foundArray, ending.found);
+        EXPECT_EQ(type, ending.found ? "directory" : "link");
+        EXPECT_TRUE(cleanTrail);
+    }
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -35,10 +36,33 @@ class ReferenceFrameDB;
 
 namespace {
 
+// The exported names (the same on both platforms' C++ ABI).
+constexpr const char* cellSetterName =
+    "_Z32setCellZoneTransformationRecipesIdEvRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEERKSt3mapIS5_"
+    "St6vectorIS5_SaIS5_EESt4lessIS5_ESaISt4pairIS6_SB_EEESJ_";
+constexpr const char* faceSetterName =
+    "_Z32setFaceZoneTransformationRecipesIdEvRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEERKSt3mapIS5_"
+    "St6vectorIS5_SaIS5_EESt4lessIS5_ESaISt4pairIS6_SB_EEESJ_";
+constexpr const char* nodeSetterName =
+    "_Z33setNodeZonesTransformationRecipesIdEvRKSt6vectorINSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEESaIS6_"
+    "EE";
+constexpr const char* registryAccessorName = "_ZN8geomutil19getReferenceFrameDBIdEEPNS_16ReferenceFrameDBIT_EEv";
+// Two members of the registry, called with the registry as first argument
+// (how both ABIs pass the object to a member function that returns nothing):
+// a host that does not link the library reaches them no other way.
+constexpr const char* updateOrAddItemName =
+    "_ZN8geomutil16ReferenceFrameDBIdE15updateOrAddItemERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEERK12"
+    "SquareTensorIdLi3EERK6VectorIdLi3EE";
+constexpr const char* removeItemName =
+    "_ZN8geomutil16ReferenceFrameDBIdE10removeItemERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE";
+
+constexpr const char* setParallelForName = "_ZN8geomutil14setParallelForESt8functionIFvRKNS_12ParallelLoopEEE";
+
 using Real = Vector<double, 3>;
 using Rotation = SquareTensor<double, 3>;
 using Registry = geomutil::ReferenceFrameDB<double>;
 using FrameVariables = std::map<std::string, std::vector<std::string>>;
+using RealArray = Array<Real, DataArray<Real>>;
 
 /// GeomUtil loaded at run time; unloaded by unload() or at the end of scope.
 class LoadedLibrary {
@@ -75,6 +99,21 @@ public:
         return std::bit_cast<F>(dlsym(_handle, name));
 #endif
     }
+    /// Whether `address` (a function's, say) lies in this library.
+    bool holds(const void* address) const {
+#if defined(_WIN32)
+        HMODULE module = nullptr;
+        return GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                                  static_cast<LPCSTR>(address), &module) != 0 &&
+               module == _handle;
+#else
+        // The library's base address, from any symbol of its own.
+        Dl_info own, other;
+        void* symbol = dlsym(_handle, registryAccessorName);
+        return symbol != nullptr && dladdr(symbol, &own) != 0 && dladdr(address, &other) != 0 &&
+               own.dli_fbase == other.dli_fbase;
+#endif
+    }
     /// Whether the library was loaded and is now released.
     bool unload() {
         if (_handle == nullptr) return false;
@@ -94,28 +133,6 @@ private:
     void* _handle = nullptr;
 #endif
 };
-
-// The exported names (the same on both platforms' C++ ABI).
-constexpr const char* cellSetterName =
-    "_Z32setCellZoneTransformationRecipesIdEvRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEERKSt3mapIS5_"
-    "St6vectorIS5_SaIS5_EESt4lessIS5_ESaISt4pairIS6_SB_EEESJ_";
-constexpr const char* faceSetterName =
-    "_Z32setFaceZoneTransformationRecipesIdEvRKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEERKSt3mapIS5_"
-    "St6vectorIS5_SaIS5_EESt4lessIS5_ESaISt4pairIS6_SB_EEESJ_";
-constexpr const char* nodeSetterName =
-    "_Z33setNodeZonesTransformationRecipesIdEvRKSt6vectorINSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEESaIS6_"
-    "EE";
-constexpr const char* registryAccessorName = "_ZN8geomutil19getReferenceFrameDBIdEEPNS_16ReferenceFrameDBIT_EEv";
-// Two members of the registry, called with the registry as first argument
-// (how both ABIs pass the object to a member function that returns nothing):
-// a host that does not link the library reaches them no other way.
-constexpr const char* updateOrAddItemName =
-    "_ZN8geomutil16ReferenceFrameDBIdE15updateOrAddItemERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEERK12"
-    "SquareTensorIdLi3EERK6VectorIdLi3EE";
-constexpr const char* removeItemName =
-    "_ZN8geomutil16ReferenceFrameDBIdE10removeItemERKNSt7__cxx1112basic_stringIcSt11char_traitsIcESaIcEEE";
-
-constexpr const char* setParallelForName = "_ZN8geomutil14setParallelForESt8functionIFvRKNS_12ParallelLoopEEE";
 
 using ZoneSetter = void (*)(const std::string&, const FrameVariables&, const FrameVariables&);
 using NodeSetter = void (*)(const std::vector<std::string>&);
@@ -158,7 +175,7 @@ void buildMesh() {
     db.get<std::vector<std::string>>("/face-zones") = {"/faces", "/wall"};
     db.get<std::vector<std::string>>("/node-zones") = {"/nodes"};
     for (const ZoneArray& a : variantSources) {
-        auto array = db.get<Array<Real, DataArray<Real>>>(std::string(a.zone) + "/" + a.name, sourceValues.size());
+        auto array = db.get<RealArray>(std::string(a.zone) + "/" + a.name, sourceValues.size());
         for (std::size_t i = 0; i < sourceValues.size(); ++i) (*array)[i] = sourceValues[i];
     }
 }
@@ -174,15 +191,23 @@ Real expectedValue(const Real& v, bool position) {
     return r;
 }
 
-// What GeomUtil stored: for every zone, the arrays named in its "recipe"
-// directory (the variants, computed through recipes that go with the
-// library) and the directory itself. The catalogue entries stay.
-void removeDeclared() {
+// What GeomUtil stored, as the guide says to remove it before the unload:
+// in every zone it declared recipes in, each recipe item whose function is
+// GeomUtil's, and the array of that name (computed through it). The zone's
+// other recipes are the host's own and stay, and so does the directory. The
+// catalogue entries stay too.
+void removeDeclared(const LoadedLibrary& library) {
     Database db;
     for (const char* zone : declaredZones) {
         const std::string recipes = std::string(zone) + "/recipe";
-        for (const std::string& name : db.list(recipes)) db.remove(std::string(zone) + "/" + name);
-        db.remove(recipes);
+        if (!db.exists(recipes)) continue;
+        for (const std::string& name : db.list(recipes)) {
+            const std::string recipe = recipes + "/" + name;
+            if (db.type(recipe) != TypeName<RecipeFunction>::name()) continue;
+            if (!library.holds(std::bit_cast<const void*>(db.find<RecipeFunction>(recipe)))) continue;
+            db.remove(std::string(zone) + "/" + name);
+            db.remove(recipe);
+        }
     }
 }
 
@@ -233,7 +258,7 @@ TEST(LoadUnload, TwentyRoundsOfDeclareReadRemoveUnload) {
                     << variantSources[v].zone << "/" << variantSources[v].name << " differs from round 0";
 
         removeItem(frames, "rotor");
-        removeDeclared();
+        removeDeclared(library);
         ASSERT_TRUE(library.unload());
         ASSERT_FALSE(LoadedLibrary::inProcess(libraryPath)) << "unloading left the library in the process";
 
@@ -241,7 +266,7 @@ TEST(LoadUnload, TwentyRoundsOfDeclareReadRemoveUnload) {
         // the catalogue entries GeomUtil wrote still readable items.
         EXPECT_EQ(Database::checkInvariants(), "");
         Database db;
-        const auto nodes = db.find<Array<Real, DataArray<Real>>>("/nodes/node-coord", sourceValues.size(), false);
+        const auto nodes = db.find<RealArray>("/nodes/node-coord", sourceValues.size(), false);
         EXPECT_EQ(std::memcmp(nodes->begin(), sourceValues.data(), sizeof(Real) * sourceValues.size()), 0);
         std::ostringstream catalogue;
         db.dump(catalogue, "/Variables");
@@ -249,6 +274,111 @@ TEST(LoadUnload, TwentyRoundsOfDeclareReadRemoveUnload) {
         EXPECT_FALSE(db.exists("/nodes/node-coord-frame-rotor"));
     }
     Database::clear();
+}
+
+// A variable of the host's own, catalogued where the cell setter reaches.
+void catalogueVariable(const std::string& name) {
+    for (const char* zone : {"/cells", "/cell-nodes", "/faces"}) {
+        Database db;
+        const std::string entry = std::string("/Variables") + zone + "/" + name;
+        db.makeDirAndParents(entry);
+        db.get<std::string>(entry + "/TensorType") = "Vector";
+        db.get<std::string>(entry + "/DataType") = "Real";
+        db.get<std::string>(entry + "/QuantityType") = "Velocity";
+    }
+}
+
+// The host's own recipe, stored in the same recipe directory as GeomUtil's:
+// swirl[i] = (-y, x, calls) of the cell centroids. Counts its calls.
+int s_swirlCalls = 0;
+void hostSwirl(const std::string& dir, const std::string& name) {
+    ++s_swirlCalls;
+    Database db;
+    auto target = db.find<RealArray>(dir + "/" + name, 0, false);
+    const auto centroids = getComputedArray<Real>(dir, "centroid", target->size(), false);
+    for (std::size_t i = 0; i < target->size(); ++i)
+        (*target)[i] = Real(-(*centroids)[i][1], (*centroids)[i][0], double(s_swirlCalls));
+    target.item->touch();
+}
+
+std::vector<Real> elements(const ArrayHandle<RealArray>& h) { return {h->begin(), h->end()}; }
+
+// After GeomUtil was unloaded, an array one of its recipes had created (a
+// source filled from the host's init value, or one computed again after the
+// memory limit released it) crashed the store in its next virtual call: its
+// item class code was GeomUtil's. The guide's removal also took the host's
+// own recipes from the recipe directory it shares with the library. Now the
+// kernel holds the code of every array item, and only GeomUtil's recipes go.
+TEST(LoadUnload, ArraysGeomUtilCreatedAndTheHostsRecipesOutliveTheUnload) {
+    ASSERT_FALSE(LoadedLibrary::inProcess(libraryPath));
+    Database::clear();
+    buildMesh();
+    Database db;
+    catalogueVariable("velocity");
+    catalogueVariable("swirl");
+    const Real initial(0.5, -1.0, 2.0);
+    db.makeDirAndParents("/cells/init");
+    db.get<Real>("/cells/init/velocity") = initial;  // "velocity" itself is never stored by the host
+    db.makeDirAndParents("/cells/recipe");
+    db.get<RecipeFunction>("/cells/recipe/swirl") = &hostSwirl;
+    s_swirlCalls = 0;
+
+    LoadedLibrary library(libraryPath);
+    ASSERT_TRUE(library.loaded());
+    const auto cellSetter = library.function<ZoneSetter>(cellSetterName);
+    const auto registryAccessor = library.function<RegistryAccessor>(registryAccessorName);
+    const auto updateOrAddItem = library.function<UpdateOrAddItem>(updateOrAddItemName);
+    ASSERT_TRUE(cellSetter && registryAccessor && updateOrAddItem);
+    updateOrAddItem(registryAccessor(), "rotor", quarterTurn, origin);
+    cellSetter("/cells", {{"rotor", {"velocity", "swirl"}}}, {});
+
+    const std::uint64_t n = sourceValues.size();
+    const auto velocity = elements(getComputedArray<Real>("/cells", "velocity-frame-rotor", n, false));
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(velocity[0][k], expectedValue(initial, false)[k], 1e-15);
+    ASSERT_TRUE(db.exists("/cells/velocity")) << "the recipe created its source from the init value";
+    const auto swirl = elements(getComputedArray<Real>("/cells", "swirl-frame-rotor", n, false));
+    EXPECT_EQ(s_swirlCalls, 1);
+    // Released under the memory limit, then computed again: the variant by
+    // this read, its source by GeomUtil's recipe.
+    MemoryManagement::_enableMemoryLimit = true;
+    ArrayScavenger::purge();
+    EXPECT_FALSE(db.exists("/cells/swirl"));
+    EXPECT_EQ(elements(getComputedArray<Real>("/cells", "swirl-frame-rotor", n, false)).size(), n);
+    EXPECT_EQ(s_swirlCalls, 2);
+    ASSERT_TRUE(db.exists("/cells/swirl"));
+    MemoryManagement::_enableMemoryLimit = false;
+
+    removeDeclared(library);
+    ASSERT_TRUE(library.unload());
+    ASSERT_FALSE(LoadedLibrary::inProcess(libraryPath));
+
+    // Every item's code is still there: type names, bytes, copies, the
+    // listing and, at the end, the clear.
+    EXPECT_EQ(Database::checkInvariants(), "");
+    EXPECT_EQ(db.type("/cells/velocity"), TypeName<RealArray>::name());
+    EXPECT_EQ(db.type("/cells/swirl"), TypeName<RealArray>::name());
+    EXPECT_GE(db.memory("/"), 2 * (n * sizeof(Real) + 96));
+    std::ostringstream listing;
+    db.dump(listing, "/cells");
+    EXPECT_NE(listing.str().find("/cells/velocity\t"), std::string::npos) << listing.str();
+    const std::unique_ptr<Database::GenericData> copy(db.locate("/cells/velocity", false)->clone());
+    EXPECT_EQ(copy->asGenericArray()->size(), n);
+    const auto kept = db.find<RealArray>("/cells/velocity", n, false);
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_EQ((*kept)[1][k], initial[k]);
+
+    // GeomUtil's recipes and variants are gone; the host's recipe stays and
+    // still computes its array.
+    EXPECT_FALSE(db.exists("/cells/velocity-frame-rotor"));
+    EXPECT_FALSE(db.exists("/cells/recipe/velocity-frame-rotor"));
+    EXPECT_FALSE(db.exists("/cells/recipe/centroid-frame-rotor"));
+    ASSERT_TRUE(db.exists("/cells/recipe/swirl"));
+    db.touch("/cells/recipe/swirl");
+    const auto recomputed = elements(getComputedArray<Real>("/cells", "swirl", n, false));
+    EXPECT_EQ(s_swirlCalls, 3);
+    EXPECT_EQ(recomputed[1][0], -sourceValues[1][1]);
+    db.remove("/cells/swirl");  // the item GeomUtil's read made goes through the kernel's code
+    Database::clear();
+    EXPECT_EQ(Database::checkInvariants(), "");
 }
 
 // The library keeps its copy of the parallel-for (this program's code) until

@@ -136,7 +136,9 @@ void runRecipe(Database& db, Database::GenericArray& item, Database::Path& p, co
                Database::GenericData* recipeItem, const ArrayTracer& tracer, const ComputedElement& element) {
     item.valid = false;
     clearAt(tracer.key());
+    const std::uint64_t before = item.stamp;
     storedFunction(db, recipeItem, recipe, "recipe function", element)(p.dir, p.name);
+    noteRecipeReturned(item.stamp != before);
     item.valid = true;
 }
 
@@ -201,15 +203,18 @@ Database::GenericArray* create(Database& db, Database::Path& p, const std::strin
                                bool optional, const ArrayTracer& tracer, const ComputedElement& element) {
     HeldArray h(element.get(db, p.full, n));
     Database::GenericArray& item = *h;
+    // Not valid until it holds what it was created for: an exception on the
+    // way (a lookup or the init value's fill running out of memory) must
+    // leave it for the purge, not as a valid array of zeros that every later
+    // read would serve.
+    item.valid = false;
     if (Database::GenericData* recipeItem = db.locate(recipe, true)) {
-        item.valid = false;
         ArrayScavenger::insert(p.full);
         runRecipe(db, item, p, recipe, recipeItem, tracer, element);
         return h.release();
     }
     const std::string initFcnDir = p.dir + "/init-fcn";
     if (db.exists(initFcnDir, p.name)) {
-        item.valid = false;
         storedFunction(db, nullptr, initFcnDir + "/" + p.name, "init function", element)(p.dir, p.name);
         // Cleared after the call: what an init function reads never makes
         // the array out of date.
@@ -220,10 +225,13 @@ Database::GenericArray* create(Database& db, Database::Path& p, const std::strin
     const std::string initDir = p.dir + "/init";
     if (db.exists(initDir, p.name)) {
         element.fill(db, item, initDir + "/" + p.name);
+        item.valid = true;
         return h.release();
     }
-    if (optional) return h.release();
-    item.valid = false;
+    if (optional) {
+        item.valid = true;
+        return h.release();
+    }
     throw Database::NotFound(db.cwd(), "recipe function not found: " + p.dir + "/" + p.name);
 }
 

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace kernel::internal {
@@ -29,6 +30,21 @@ namespace kernel::internal {
 KERNEL_API void* allocateElements(std::uint64_t count, std::uint64_t size, std::size_t alignment);
 /// Gives back storage from allocateElements.
 KERNEL_API void releaseElements(void* data, std::size_t alignment) noexcept;
+
+/// Where the elements of an array item start: on a cache line, so that
+/// vectorised loops see aligned data.
+inline constexpr std::size_t elementAlignment = 64;
+/// Storage for `count` elements of `size` bytes at elementAlignment, every
+/// byte zero (the value-initialised elements of the host's element types);
+/// null for no elements. Throws as allocateElements.
+KERNEL_API void* allocateZeroedElements(std::uint64_t count, std::uint64_t size);
+/// A copy, at elementAlignment, of the `count` elements of `size` bytes at
+/// `data`; null for no elements. Throws as allocateElements.
+KERNEL_API void* copiedElements(const void* data, std::uint64_t count, std::uint64_t size);
+/// Storage for `n` elements of `size` bytes at elementAlignment holding the
+/// first min(n, count) elements of `data`, then zeros; `data` is given back.
+/// When it throws (as allocateElements), `data` is left as it was.
+KERNEL_API void* resizedElements(void* data, std::uint64_t count, std::uint64_t n, std::uint64_t size);
 /// Throws the ArrayMemoryError of resizing borrowed storage.
 [[noreturn]] KERNEL_API void throwBorrowedResize();
 
@@ -56,13 +72,18 @@ struct DataArray {
     using element_type = E;  ///< the element type
     static constexpr std::uint64_t elementSize = sizeof(E);  ///< bytes per element (24 real, 48 complex)
     /// Elements start on a cache line, so vectorised loops see aligned data.
-    static constexpr std::size_t alignment = std::max<std::size_t>(alignof(E), 64);
+    static constexpr std::size_t alignment = kernel::internal::elementAlignment;
 
-    /// "Vector<" + scalar name + ", " + dimension + " >".
-    static const std::string& elementTypeName() {
-        static const std::string text = std::string("Vector<") +
-                                        kernel::internal::ElementScalarName<typename E::value_type>::text + ", " +
-                                        std::to_string(E::dimension) + " >";
+    /// "Vector<" + scalar name + ", " + dimension + " >", valid for the life
+    /// of the process. Kept by the kernel rather than in a static of the
+    /// library that asks: a host's static destructors may still create
+    /// arrays after the statics of main's time are gone, and the text must
+    /// outlive a library that is unloaded.
+    static std::string_view elementTypeName() {
+        static const char* const text =
+            kernel::internal::internTypeName(std::string("Vector<") +
+                                             kernel::internal::ElementScalarName<typename E::value_type>::text + ", " +
+                                             std::to_string(E::dimension) + " >");
         return text;
     }
 };
@@ -97,62 +118,123 @@ public:
 };
 
 /// The stored array item.
+///
+/// Its code (vtable, destructor, typeName, clone, memory, size, resize)
+/// needs nothing of E but what the container records (elementSize, the
+/// storage's alignment), so the kernel compiles it once for the element
+/// types of the host's arrays (Containers/StoredItems.cpp) without their
+/// definitions: an array item created by any library then lives on after
+/// that library is unloaded. Only the constructor, a template, is compiled
+/// where an item is made: it is the one part that needs E itself.
 template <class X>
 class Database::Array final : public Database::GenericArray {
     using E = typename X::element_type;
-    using Storage = DataArray<E>;
-    static_assert(std::is_trivially_copyable_v<E> && std::is_trivially_destructible_v<E>,
-                  "array elements are copied and released as bytes");
 
 public:
-    /// n zero elements, valid, owning its storage.
-    explicit Array(std::uint64_t n) {
-        array.elementType = Storage::elementTypeName();
-        array.data = allocate(n);
-        std::uninitialized_value_construct_n(array.data, n);
-        array.count = n;
+    /// n zero elements, valid, owning its storage. A template only so that
+    /// the kernel's compiled instances (which cannot see E) leave it to the
+    /// library that creates the item; any integral count is taken.
+    template <class Count, std::enable_if_t<std::is_integral_v<Count>, int> = 0>
+    explicit Array(Count n) {
+        static_assert(std::is_trivially_copyable_v<E> && std::is_trivially_destructible_v<E>,
+                      "array elements are copied and released as bytes");
+        static_assert(alignof(E) <= kernel::internal::elementAlignment, "elements start on a cache line");
+        const auto count = static_cast<std::uint64_t>(n);
+        array.elementType = DataArray<E>::elementTypeName();
+        array.data = static_cast<E*>(kernel::internal::allocateZeroedElements(count, sizeof(E)));
+        array.count = count;
     }
     /// Releases the storage unless it is borrowed.
-    ~Array() override {
-        if (!array.borrowed) kernel::internal::releaseElements(array.data, Storage::alignment);
-    }
+    ~Array() override;
 
     /// TypeName<X>::name().
-    const char* typeName() const override { return TypeName<X>::name(); }
+    const char* typeName() const override;
     /// A new item with its own copy of every element, not borrowed, valid,
     /// refCount 1 and a fresh stamp.
-    GenericData* clone() const override { return new Array(array); }
+    GenericData* clone() const override;
     /// count * elementSize + 96.
-    std::uint64_t memory() const override { return array.count * Storage::elementSize + 96; }
+    std::uint64_t memory() const override;
     /// count.
-    std::uint64_t size() const override { return array.count; }
+    std::uint64_t size() const override;
     /// Keeps the first min(n, count) elements and zeroes the rest. Throws
     /// ArrayMemoryError for borrowed storage and std::bad_alloc when memory
     /// runs out, leaving the array as it was.
-    void resize(std::uint64_t n) override {
-        if (array.borrowed) kernel::internal::throwBorrowedResize();
-        E* fresh = allocate(n);
-        const std::uint64_t kept = std::min(n, array.count);
-        if (kept != 0) std::memcpy(static_cast<void*>(fresh), array.data, kept * sizeof(E));
-        std::uninitialized_value_construct_n(fresh + kept, n - kept);
-        kernel::internal::releaseElements(array.data, Storage::alignment);
-        array.data = fresh;
-        array.count = n;
-    }
+    void resize(std::uint64_t n) override;
 
     X array;  ///< the element container
 
 private:
     // The copy made by clone().
-    explicit Array(const X& source) {
-        array.elementType = source.elementType;
-        array.elementSize = source.elementSize;
-        array.data = allocate(source.count);
-        if (source.count != 0) std::memcpy(static_cast<void*>(array.data), source.data, source.count * sizeof(E));
-        array.count = source.count;
-    }
-
-    static E* allocate(std::uint64_t n) {
-        return static_cast<E*>(kernel::internal::allocateElements(n, sizeof(E), Storage::alignment));
-    }
+    explicit Array(const X& source);
 };
+
+// Defined outside the class, in terms of the container's recorded element
+// size, so that the kernel's compiled instances below need no definition of
+// E and export them on every platform alike.
+// Out of the class like the others, so that the kernel's DLL exports it
+// (MinGW exports no inline member). clang asks for the destructor's name to
+// be found where Database::Array is, which it is, but the container template
+// ::Array beside it confuses the check.
+#if defined(__clang__)
+#  pragma clang diagnostic push
+#  pragma clang diagnostic ignored "-Wdtor-name"
+#endif
+template <class X>
+Database::Array<X>::~Array() {
+    if (!array.borrowed) kernel::internal::releaseElements(array.data, kernel::internal::elementAlignment);
+}
+#if defined(__clang__)
+#  pragma clang diagnostic pop
+#endif
+
+template <class X>
+const char* Database::Array<X>::typeName() const {
+    return TypeName<X>::name();
+}
+
+template <class X>
+Database::GenericData* Database::Array<X>::clone() const {
+    return new Array(array);
+}
+
+template <class X>
+std::uint64_t Database::Array<X>::memory() const {
+    return array.count * array.elementSize + 96;
+}
+
+template <class X>
+std::uint64_t Database::Array<X>::size() const {
+    return array.count;
+}
+
+template <class X>
+void Database::Array<X>::resize(std::uint64_t n) {
+    if (array.borrowed) kernel::internal::throwBorrowedResize();
+    array.data = static_cast<E*>(kernel::internal::resizedElements(array.data, array.count, n, array.elementSize));
+    array.count = n;
+}
+
+// Every field given, so that the container's default member initialisers
+// (which need E) are not used here.
+template <class X>
+Database::Array<X>::Array(const X& source) : array{nullptr, 0, false, source.elementType, source.elementSize} {
+    array.data = static_cast<E*>(kernel::internal::copiedElements(source.data, source.count, source.elementSize));
+    array.count = source.count;
+}
+
+/// The element types of the host's arrays, defined where the host's values
+/// are (Vector.h of the frame mathematics); the item code needs only their
+/// names.
+template <class T, int N>
+struct Vector;
+
+// The array items of the host's element types are compiled once, in the
+// kernel (StoredItems.cpp), like the data items of the fixed type names
+// (DataItem.h): a recipe that creates the source array it reads, or
+// computes again an array the memory limit released, leaves an item whose
+// code stays loaded when the library that ran the recipe is unloaded.
+#if !defined(GEOMUTIL_KERNEL_BUILDING)
+extern template class KERNEL_API Database::Array<Array<Vector<double, 3>, DataArray<Vector<double, 3>>>>;
+extern template class KERNEL_API
+    Database::Array<Array<Vector<std::complex<double>, 3>, DataArray<Vector<std::complex<double>, 3>>>>;
+#endif

@@ -1,8 +1,12 @@
-// Element storage of array items, compiled once for every element type.
+// Element storage of array items, compiled once for every element type:
+// the items' code works on the element bytes and the size the container
+// records, never on the element type itself.
 #include <Kernel/Containers/DataArray.h>
 #include <Kernel/Containers/DatabaseErrors.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -35,6 +39,27 @@ void* allocateElements(std::uint64_t count, std::uint64_t size, std::size_t alig
 
 void releaseElements(void* data, std::size_t alignment) noexcept {
     if (data != nullptr) ::operator delete(data, std::align_val_t(alignment));
+}
+
+void* allocateZeroedElements(std::uint64_t count, std::uint64_t size) {
+    void* data = allocateElements(count, size, elementAlignment);
+    if (data != nullptr) std::memset(data, 0, static_cast<std::size_t>(count * size));
+    return data;
+}
+
+void* copiedElements(const void* data, std::uint64_t count, std::uint64_t size) {
+    void* copy = allocateElements(count, size, elementAlignment);
+    if (copy != nullptr) std::memcpy(copy, data, static_cast<std::size_t>(count * size));
+    return copy;
+}
+
+void* resizedElements(void* data, std::uint64_t count, std::uint64_t n, std::uint64_t size) {
+    void* fresh = allocateElements(n, size, elementAlignment);
+    const std::uint64_t kept = std::min(n, count);
+    if (kept != 0) std::memcpy(fresh, data, static_cast<std::size_t>(kept * size));
+    if (n > kept) std::memset(static_cast<char*>(fresh) + kept * size, 0, static_cast<std::size_t>((n - kept) * size));
+    releaseElements(data, elementAlignment);
+    return fresh;
 }
 
 void throwBorrowedResize() {

@@ -1,7 +1,6 @@
 // The type-name texts every library names a type by: the fixed ones, and
 // the one copy of each built text.
 #include <Kernel/Containers/TypeName.h>
-#include <Kernel/internal/TypeNameTexts.h>
 
 #include <atomic>
 #include <cstring>
@@ -27,7 +26,11 @@ struct InternedText {
     const char* text() const noexcept { return reinterpret_cast<const char*>(this + 1); }
 };
 
-// Every kept text, newest first. Few types are ever named (a list is
+// Every kept text, newest first. Never given back: every library keeps the
+// addresses in function-local statics of its own (TypeName<T>::name()) that
+// no teardown reaches, and code that runs after the store's teardown may
+// still name a type. The texts are few and stay reachable from s_texts, so
+// leak checkers count them as in use, not lost. Few types are ever named (a list is
 // enough) and each library asks once per type, so one lock for readers and
 // writers costs nothing that counts. A spin lock rather than a std::mutex:
 // the latter is not constant-initialised on every platform (MinGW's is
@@ -50,6 +53,20 @@ bool sameText(std::string_view text, const char* kept, std::size_t size) noexcep
 
 }  // namespace
 
+std::string pointeeTypeName(const std::type_info& pointer) {
+    const char* name = pointer.name();
+#if defined(_MSC_VER)
+    // "struct Vector<double,3> * __ptr64": the pointee is what precedes the
+    // last " *".
+    std::string text = TypeDemangle()(name);
+    if (const std::size_t star = text.rfind(" *"); star != std::string::npos) text.erase(star);
+    return text;
+#else
+    // The mangled name of T* is "P" followed by the mangled name of T.
+    return TypeDemangle()(name[0] == 'P' ? name + 1 : name);
+#endif
+}
+
 const char* internTypeName(std::string_view text) {
     // A built text that happens to spell a fixed one gets the fixed address,
     // so that one text never has two.
@@ -66,17 +83,6 @@ const char* internTypeName(std::string_view text) {
     bytes[text.size()] = '\0';
     s_texts = kept;
     return kept->text();
-}
-
-void releaseTypeNames() noexcept {
-    const TextsLock lock;
-    for (InternedText* t = s_texts; t != nullptr;) {
-        InternedText* next = t->next;
-        t->~InternedText();
-        ::operator delete(static_cast<void*>(t));
-        t = next;
-    }
-    s_texts = nullptr;
 }
 
 }  // namespace kernel::internal

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -42,9 +43,15 @@ extern KERNEL_API const char stringArgumentTypeName[];  ///< "string const&"
 extern KERNEL_API const char recipeTypeName[];          ///< "void(*)(string const&, string const&)"
 extern KERNEL_API const char stringListTypeName[];      ///< "vector<string>"
 
+/// TypeDemangle of the platform's name of the type that `pointer` points to,
+/// `pointer` being typeid(T*): a type is named through a pointer to it, which
+/// needs no definition of the type, so that the kernel can name the element
+/// types of the arrays whose item code it compiles without seeing them.
+KERNEL_API std::string pointeeTypeName(const std::type_info& pointer);
+
 /// The kernel's one copy of the type-name text `text`, nul-terminated: the
 /// same address for the same text on every call from any library (a fixed
-/// text gives the address above), valid until the kernel is finalised.
+/// text gives the address above), valid for the life of the process.
 /// Safe against concurrent calls; allocates only for a text not seen before.
 KERNEL_API const char* internTypeName(std::string_view text);
 
@@ -55,7 +62,8 @@ template <class T>
 struct TypeName {
     /// Nul-terminated, built once per library, the same address in all.
     static const char* name() {
-        static const char* const text = kernel::internal::internTypeName(TypeDemangle()(typeid(T).name()));
+        static const char* const text =
+            kernel::internal::internTypeName(kernel::internal::pointeeTypeName(typeid(std::remove_cv_t<T>*)));
         return text;
     }
 };

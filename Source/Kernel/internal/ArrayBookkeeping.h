@@ -36,9 +36,32 @@ const std::string& identityKey(const Database& db, const std::string& path, std:
 bool staleAt(const Database& db, const std::string& key, std::uint64_t stamp);
 void clearAt(const std::string& key);
 
+/// Items constructed so far: every construction draws one stamp, which the
+/// tracer counts as harmless to the verdicts it keeps (ArrayTracer.cpp).
+extern std::uint64_t itemsConstructed;
+/// Ends every "current" verdict the tracer keeps: for a change of the store
+/// that may reach below one (a removal); ends the "out of date" ones too.
+void verdictsMayBeWrong() noexcept;
+/// Tells the tracer that a recipe has returned, `renewed` saying whether it
+/// renewed its array's stamp (one stamp the tracer then knows of).
+void noteRecipeReturned(bool renewed) noexcept;
+/// Tells the tracer that `item` has been inserted as `name` in `dir`.
+void noteInsertion(const Database::Directory& dir, const std::string& name, Database::GenericData& item) noexcept;
+
 /// Gives back the path texts getComputedArray keeps between reads (with the
 /// store, when the library is finalised).
 void releaseReadPaths() noexcept;
+/// Gives back the tracer's records and its stack of reads (with the store).
+void releaseTracerState() noexcept;
+/// Gives back the scavenger's register and its list of failed reads (with
+/// the store).
+void releaseScavengerState() noexcept;
+
+// All three are made on the heap on first use and given back only by the
+// store's teardown, never by a static destructor: a host's own static
+// destructors, atexit handlers and thread-exit code run before the teardown
+// and may still evaluate arrays. Used again after the teardown, each is
+// made anew.
 
 /// One insertion of one item: who is in the table under a key, and since
 /// when. Two equal identities are the same item, never a look-alike entered
