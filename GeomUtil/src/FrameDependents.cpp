@@ -133,10 +133,11 @@ void renewFrameDependents(const std::string& frame, FrameChange change) noexcept
 
 namespace {
 
-// Gives the notes back when the library is finalised (see the registries'
-// finalisation in ReferenceFrameDB.cpp); the observers go first.
+// Gives the notes back when the library is finalised, with the registries'
+// priority (ReferenceFrameDB.cpp says why): after every host finaliser of
+// default priority, which may still move a frame. The observers go first.
 #if defined(__GNUC__)
-[[gnu::destructor]] void releaseDependents() noexcept {
+[[gnu::destructor(101)]] void releaseDependents() noexcept {
     observeProcessRegistry<double>(nullptr);
     observeProcessRegistry<Tangent<double, 2>>(nullptr);
     delete s_dependents.exchange(nullptr, std::memory_order_acq_rel);

@@ -13,8 +13,10 @@ namespace {
 alignas(std::string) unsigned char s_storage[sizeof(std::string)];
 constinit std::atomic<std::string*> s_made{nullptr};
 
+// With the registries' priority (ReferenceFrameDB.cpp says why): a host
+// finaliser of default priority may still recompute a variant.
 #if defined(__GNUC__)
-[[gnu::destructor]] void releaseGlobalFrameNameText() noexcept {
+[[gnu::destructor(101)]] void releaseGlobalFrameNameText() noexcept {
     using String = std::string;
     if (String* text = s_made.exchange(nullptr, std::memory_order_acq_rel)) text->~String();
 }

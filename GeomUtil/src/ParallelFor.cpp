@@ -35,8 +35,10 @@ constinit SpinLock s_lock;
 constinit Installed* s_installed = nullptr;  // guarded by s_lock; created by the first setParallelFor
 constinit std::atomic<bool> s_any{false};    // whether *s_installed holds one, read without the lock
 
+// With the registries' priority (ReferenceFrameDB.cpp says why): a host
+// finaliser of default priority may still recompute a variant on its threads.
 #if defined(__GNUC__)
-[[gnu::destructor]] void releaseParallelFor() noexcept {
+[[gnu::destructor(101)]] void releaseParallelFor() noexcept {
     Installed* installed = nullptr;
     {
         const std::lock_guard lock(s_lock);
