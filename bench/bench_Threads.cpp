@@ -1,7 +1,7 @@
 // Threads in one recompute, beside their references in one run: a position
 // variant recomputed through getComputedArray (its recipe stamp renewed) on
 // the reading thread alone and through the host's parallel-for on 8 threads
-// (std::thread, and oneTBB's arena of 8 where built with it), on 10^3 to
+// (std::threads started per loop, a standing ThreadPool, and oneTBB's arena of 8 where built with it), on 10^3 to
 // 10^7 elements; the same bytes through the streaming loop out[i] = in[i] + f
 // split over the same 8 threads; and, to place parallelMinimumElements, the
 // chosen path's bare loop split on every thread count against unsplit
@@ -12,6 +12,7 @@
 #include "ArrayTransforms.h"
 
 #include <GeomUtil/ParallelFor.h>
+#include <GeomUtil/ParallelForPool.h>
 #include <GeomUtil/ParallelForThreads.h>
 #include <GeomUtil/ReferenceFrameDB.h>
 #include <GeomUtil/Rotation.h>
@@ -54,7 +55,11 @@ tbb::task_arena& arena() {
 
 const std::vector<Pool>& pools() {
     static const std::vector<Pool> all = [] {
-        std::vector<Pool> p{{"alone", {}}, {"threads8", geomutil::threadParallelFor(kThreads, 1)}};
+        // The standing pool lives as long as the benchmark program.
+        static geomutil::ThreadPool standing(kThreads);
+        std::vector<Pool> p{{"alone", {}},
+                            {"threads8", geomutil::threadParallelFor(kThreads, 1)},
+                            {"pool8", geomutil::poolParallelFor(standing)}};
 #if defined(GEOMUTIL_BENCH_TBB)
         p.push_back({"tbb8", geomutil::tbbParallelFor(&arena())});
 #endif

@@ -26,7 +26,7 @@
 #include "support/VtkWriter.h"
 
 #include <GeomUtil/GeomUtil.h>
-#include <GeomUtil/ParallelForThreads.h>
+#include <GeomUtil/ParallelForPool.h>
 #include <GeomUtil/TransformationRecipes.h>
 #include <Kernel/Kernel.h>
 
@@ -99,9 +99,12 @@ int run(const DemoOptions& options, const Ranks& ranks, Timeline& timeline) {
         MemoryManagement::_enableMemoryLimit = true;
     }
     if (options.profile) kernel::tracer::TracerAndProfiler::enable(true);
-    // A host without a pool of its own hands the library one on std::threads;
-    // a TBB or OpenMP host would hand it its own (<GeomUtil/ParallelFor.h>).
-    if (options.threads > 1) geomutil::setParallelFor(geomutil::threadParallelFor(options.threads));
+    // A host without a pool of its own keeps one standing on std::threads for
+    // the run and hands it to the library; a TBB or OpenMP host would hand it
+    // its own (<GeomUtil/ParallelFor.h>). The pool's destructor removes the
+    // hook before it joins the workers.
+    std::optional<geomutil::ThreadPool> pool;
+    if (options.threads > 1) pool.emplace(options.threads).install();
     std::cout << "geomutil-demo: frame variants of a rotor-stator mesh\n";
 
     section("Mesh", timeline);  // the zones, their items and arrays, the catalogue of the host's variables

@@ -6,6 +6,7 @@
 #include "MeshFixture.h"
 
 #include <GeomUtil/ParallelFor.h>
+#include <GeomUtil/ParallelForPool.h>
 #include <GeomUtil/ParallelForThreads.h>
 #if defined(GEOMUTIL_TEST_OPENMP)
 #include <GeomUtil/ParallelForOpenMP.h>
@@ -129,6 +130,13 @@ struct Adapter {
 
 void PrintTo(const Adapter& a, std::ostream* os) { *os << a.name; }
 
+// The host's standing pool, alive for the whole test program as a host's
+// would be for its run.
+geomutil::ThreadPool& pool() {
+    static geomutil::ThreadPool standing(8);
+    return standing;
+}
+
 template <class Split>
 geomutil::ParallelFor throwingInTheMiddle(Split split) {
     return [split](const geomutil::ParallelLoop& loop) {
@@ -144,6 +152,10 @@ const Adapter adapters[] = {
      [] {
          return throwingInTheMiddle(
              [](std::size_t size, const auto& body) { geomutil::splitOnThreads(8, size, body); });
+     }},
+    {"pool", [] { return geomutil::poolParallelFor(pool()); },
+     [] {
+         return throwingInTheMiddle([](std::size_t size, const auto& body) { pool().split(size, body); });
      }},
 #if defined(GEOMUTIL_TEST_OPENMP)
     {"OpenMP", [] { return geomutil::openmpParallelFor(8); },

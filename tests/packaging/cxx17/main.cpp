@@ -2,6 +2,7 @@
 // reached through the geomutil:: names, and the library's version is the
 // headers' version. Built both with find_package and with pkg-config alone.
 #include <GeomUtil/GeomUtil.h>
+#include <GeomUtil/ParallelForPool.h>
 #include <GeomUtil/ParallelForThreads.h>
 #include <Kernel/Kernel.h>
 

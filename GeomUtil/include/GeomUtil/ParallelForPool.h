@@ -1,0 +1,196 @@
+/// @file
+/// A standing pool of std::threads that the host owns, for a host without a
+/// pool of its own that recomputes often:
+///
+///     geomutil::ThreadPool pool(8);   // in the host, alive while reads run
+///     pool.install();                 // geomutil::setParallelFor(poolParallelFor(pool))
+///
+/// Header-only: it compiles into the host's build and its threads are the
+/// host's. Unlike threadParallelFor (<GeomUtil/ParallelForThreads.h>), which
+/// starts and joins threads for every loop, the workers start once and wait
+/// on a condition variable between loops, so a loop costs a wake-up rather
+/// than a thread start.
+///
+/// Lifetime: the hook the library holds refers to the pool without owning
+/// it; the library never joins or destroys it, not even when it is unloaded.
+/// The pool's destructor, in the host's code, removes the hook if the pool
+/// installed it itself (install()) and then joins the workers. So the host
+/// destroys the pool, or installs another hook, before the last read that
+/// may use it is over and before the library is unloaded; a hook installed
+/// after install() is removed by the destructor too, so install it after the
+/// pool is gone. Unloading the library with the pool's hook still installed
+/// is as for any hook (docs/guide.md, threads in a recompute): the hook is
+/// freed with the library, the pool is not touched, and its threads keep
+/// waiting until the host destroys it.
+#pragma once
+
+#include <GeomUtil/ParallelFor.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace geomutil {
+
+/// Threads that wait between loops and share each loop with the thread that
+/// calls split(). One loop runs at a time: a second caller waits for the
+/// first loop to end. Neither copyable nor movable (the hook refers to it).
+class ThreadPool {
+public:
+    /// A pool that runs each loop on `threads` threads, the calling thread
+    /// among them (0: one a hardware thread), so it starts threads - 1
+    /// workers. If one cannot be started, those already running are joined
+    /// and std::system_error is rethrown.
+    explicit ThreadPool(unsigned threads = 0) {
+        if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
+        try {
+            _workers.reserve(threads - 1);
+            for (unsigned t = 1; t < threads; ++t) _workers.emplace_back([this] { work(); });
+        } catch (...) {
+            stop();
+            throw;
+        }
+    }
+
+    ThreadPool(const ThreadPool&) = delete;
+    ThreadPool& operator=(const ThreadPool&) = delete;
+
+    /// Removes the hook if install() put it in, then lets the workers finish
+    /// and joins them. No loop may be running on the pool (no read using its
+    /// hook on another thread).
+    ~ThreadPool() {
+        if (_installed) setParallelFor({});
+        stop();
+    }
+
+    /// The number of threads a loop runs on, the calling thread included.
+    unsigned size() const noexcept { return static_cast<unsigned>(_workers.size()) + 1; }
+
+    /// Installs poolParallelFor(*this) as the library's parallel-for; the
+    /// destructor removes it again.
+    void install() {
+        setParallelFor(hook());
+        _installed = true;
+    }
+
+    /// A parallel-for that runs each loop on this pool; it refers to the pool
+    /// without owning it.
+    ParallelFor hook() {
+        return [this](const ParallelLoop& loop) { split(loop.size(), loop); };
+    }
+
+    /// Calls body(begin, end) for contiguous ranges that together cover
+    /// [0, size) exactly once, on the workers and the calling thread, and
+    /// returns when all calls have returned. Each thread takes the next range
+    /// as it becomes free, so a thread the machine holds back does less. If
+    /// calls throw, the other ranges still run and the first exception caught
+    /// is rethrown here, once.
+    template <class Body>
+    void split(std::size_t size, const Body& body) {
+        if (size == 0) return;
+        const std::lock_guard<std::mutex> oneLoopAtATime(_callMutex);
+        if (_workers.empty() || size == 1) {
+            body(std::size_t(0), size);
+            return;
+        }
+        // About four ranges a thread: small enough to even out threads that
+        // start late, large enough that taking one costs nothing.
+        const std::size_t grain = std::max<std::size_t>(1, size / (std::size_t(this->size()) * 4));
+        {
+            const std::lock_guard<std::mutex> lock(_mutex);
+            _job = Job{&runBody<Body>, &body, size, grain};
+            _next.store(0, std::memory_order_relaxed);
+            _failure = nullptr;
+            _busy = _workers.size();
+            ++_generation;
+        }
+        _wake.notify_all();
+        drain(_job);
+        std::unique_lock<std::mutex> lock(_mutex);
+        _done.wait(lock, [this] { return _busy == 0; });
+        if (_failure) {
+            std::exception_ptr failure = _failure;
+            _failure = nullptr;
+            std::rethrow_exception(failure);
+        }
+    }
+
+private:
+    struct Job {
+        void (*run)(const void* body, std::size_t begin, std::size_t end) = nullptr;
+        const void* body = nullptr;
+        std::size_t size = 0;
+        std::size_t grain = 1;
+    };
+
+    template <class Body>
+    static void runBody(const void* body, std::size_t begin, std::size_t end) {
+        (*static_cast<const Body*>(body))(begin, end);
+    }
+
+    // Takes ranges of the job until none is left, on any of the loop's threads.
+    void drain(const Job& job) {
+        for (;;) {
+            const std::size_t begin = _next.fetch_add(job.grain, std::memory_order_relaxed);
+            if (begin >= job.size) return;
+            try {
+                job.run(job.body, begin, std::min(job.size, begin + job.grain));
+            } catch (...) {
+                const std::lock_guard<std::mutex> lock(_mutex);
+                if (!_failure) _failure = std::current_exception();
+            }
+        }
+    }
+
+    void work() {
+        std::uint64_t seen = 0;
+        std::unique_lock<std::mutex> lock(_mutex);
+        for (;;) {
+            _wake.wait(lock, [&] { return _stopping || _generation != seen; });
+            if (_stopping) return;
+            seen = _generation;
+            const Job job = _job;
+            lock.unlock();
+            drain(job);
+            lock.lock();
+            // Every worker takes part in every loop, so the caller's body and
+            // the job stay valid until the last one is back here.
+            if (--_busy == 0) _done.notify_one();
+        }
+    }
+
+    void stop() noexcept {
+        {
+            const std::lock_guard<std::mutex> lock(_mutex);
+            _stopping = true;
+        }
+        _wake.notify_all();
+        for (std::thread& w : _workers) w.join();
+        _workers.clear();
+    }
+
+    std::mutex _callMutex;
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::condition_variable _done;
+    Job _job;
+    std::atomic<std::size_t> _next{0};
+    std::exception_ptr _failure;
+    std::size_t _busy = 0;
+    std::uint64_t _generation = 0;
+    bool _stopping = false;
+    bool _installed = false;
+    std::vector<std::thread> _workers;
+};
+
+/// The pool's parallel-for, to install with setParallelFor (or
+/// pool.install(), which the pool's destructor undoes).
+inline ParallelFor poolParallelFor(ThreadPool& pool) { return pool.hook(); }
+
+}  // namespace geomutil
