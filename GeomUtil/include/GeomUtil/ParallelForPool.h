@@ -28,6 +28,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -107,13 +108,14 @@ public:
             _job = Job{&runBody<Body>, &body, size, grain};
             _next.store(0, std::memory_order_relaxed);
             _failure = nullptr;
-            _busy = _workers.size();
-            ++_generation;
+            _busy.store(_workers.size(), std::memory_order_relaxed);
+            _generation.store(_generation.load(std::memory_order_relaxed) + 1, std::memory_order_release);
         }
         _wake.notify_all();
         drain(_job);
+        spinUntil([this] { return _busy.load(std::memory_order_acquire) == 0; });
         std::unique_lock<std::mutex> lock(_mutex);
-        _done.wait(lock, [this] { return _busy == 0; });
+        _done.wait(lock, [this] { return _busy.load(std::memory_order_acquire) == 0; });
         if (_failure) {
             std::exception_ptr failure = _failure;
             _failure = nullptr;
@@ -148,27 +150,43 @@ private:
         }
     }
 
+    // Loops tend to come in runs (one per variant a step reads): waiting a
+    // moment without sleeping catches the next one without a wake-up, which
+    // on a busy machine can take a scheduler's time slice. Yielding leaves
+    // the core to others meanwhile.
+    template <class Ready>
+    static void spinUntil(const Ready& ready) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+        while (!ready() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+    }
+
     void work() {
         std::uint64_t seen = 0;
         std::unique_lock<std::mutex> lock(_mutex);
         for (;;) {
-            _wake.wait(lock, [&] { return _stopping || _generation != seen; });
+            const auto ready = [&] { return _stopping || _generation.load(std::memory_order_acquire) != seen; };
+            if (!ready()) {
+                lock.unlock();
+                spinUntil(ready);
+                lock.lock();
+            }
+            _wake.wait(lock, ready);
             if (_stopping) return;
-            seen = _generation;
+            seen = _generation.load(std::memory_order_relaxed);
             const Job job = _job;
             lock.unlock();
             drain(job);
             lock.lock();
             // Every worker takes part in every loop, so the caller's body and
             // the job stay valid until the last one is back here.
-            if (--_busy == 0) _done.notify_one();
+            if (_busy.fetch_sub(1, std::memory_order_acq_rel) == 1) _done.notify_one();
         }
     }
 
     void stop() noexcept {
         {
             const std::lock_guard<std::mutex> lock(_mutex);
-            _stopping = true;
+            _stopping.store(true, std::memory_order_release);
         }
         _wake.notify_all();
         for (std::thread& w : _workers) w.join();
@@ -182,9 +200,9 @@ private:
     Job _job;
     std::atomic<std::size_t> _next{0};
     std::exception_ptr _failure;
-    std::size_t _busy = 0;
-    std::uint64_t _generation = 0;
-    bool _stopping = false;
+    std::atomic<std::size_t> _busy{0};           // written under _mutex
+    std::atomic<std::uint64_t> _generation{0};   // written under _mutex
+    std::atomic<bool> _stopping{false};          // written under _mutex
     bool _installed = false;
     std::vector<std::thread> _workers;
 };
