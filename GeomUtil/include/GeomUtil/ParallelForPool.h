@@ -59,7 +59,9 @@ public:
         }
     }
 
+    /// Not copyable: the hook refers to this pool.
     ThreadPool(const ThreadPool&) = delete;
+    /// Not assignable: the hook refers to this pool.
     ThreadPool& operator=(const ThreadPool&) = delete;
 
     /// Removes the hook if install() put it in, then lets the workers finish
