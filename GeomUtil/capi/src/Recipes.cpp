@@ -7,8 +7,8 @@
 
 #include <GeomUtil/TransformationRecipes.h>
 #include <Kernel/Kernel.h>
+#include <Kernel/internal/ComputedArrayAt.h>
 
-#include <cstring>
 #include <string>
 
 using namespace geomutil::capi;
@@ -42,54 +42,19 @@ gu_status zoneRecipes(const char* call, ZoneSetter setter, const char* zone, con
     });
 }
 
-// The two texts of a read, kept per thread so that a read of a fresh array
-// (the common case, a few dozen nanoseconds in C++) allocates nothing once
-// the buffers have grown. A read nested in another on the same thread (none
-// is today: recipes call the C++ interface) would get its own.
-struct ReadTexts {
-    std::string zone;
-    std::string name;
-    bool busy = false;
-};
-
-// At namespace scope and in the initial-exec model: reached with one
-// thread-pointer offset, not a call into the dynamic loader on every read
-// (most of the boundary's cost otherwise). The cost is a few dozen bytes of
-// the static TLS block, which every loader keeps spare for such libraries.
-#if defined(__ELF__)
-#  define GEOMUTIL_C_FAST_TLS [[gnu::tls_model("initial-exec")]]
-#else
-#  define GEOMUTIL_C_FAST_TLS
-#endif
-GEOMUTIL_C_FAST_TLS thread_local ReadTexts t_readTexts;
-
-// Makes `kept` hold `text`; a host that reads the same array again (each
-// time step) finds it there already, and a comparison costs less than
-// rewriting the string.
-inline void keep(std::string& kept, const char* text) {
-    // One pass: equal up to and with kept's terminating nul.
-    if (std::strncmp(kept.c_str(), text, kept.size() + 1) != 0) kept.assign(text);
-}
-
+// The read through the kernel's entry taking the texts as views: a fresh
+// read then copies neither text (the evaluator compares them with the paths
+// it keeps for the array and forms them anew only for another array).
 template <class E>
 gu_status computedArray(const char* call, const char* zone, const char* name, uint64_t n, int optional,
                         gu_array** array, const double** data, uint64_t* count) {
     GU_REQUIRE(call, zone, "zone", name, "name", array, "array", data, "data", count, "count");
     return guarded([&] {
-        ReadTexts& texts = t_readTexts;
+        using Element = kernel::internal::ComputedElementOf<E>;
         double* elements = nullptr;
-        if (!texts.busy) {
-            texts.busy = true;
-            struct Free {
-                bool& busy;
-                ~Free() { busy = false; }
-            } free{texts.busy};
-            keep(texts.zone, zone);
-            keep(texts.name, name);
-            *array = handOver(getComputedArray<E>(texts.zone, texts.name, n, optional != 0), elements, *count);
-        } else {
-            *array = handOver(getComputedArray<E>(zone, name, n, optional != 0), elements, *count);
-        }
+        *array = handOver(ArrayHandle<Array<E, DataArray<E>>>(static_cast<typename Element::Item*>(
+                              kernel::internal::getComputedArrayAt(zone, name, n, optional != 0, Element::operations))),
+                          elements, *count);
         *data = elements;
     });
 }

@@ -3,6 +3,7 @@
 // under the memory limit and the purge when an exception leaves the read.
 // What depends on the element type comes in through ComputedElement.
 #include <Kernel/Containers/ComputedArray.h>
+#include <Kernel/internal/ComputedArrayAt.h>
 
 #include <Kernel/ArrayScavenger.h>
 #include <Kernel/ArrayTracer.h>
@@ -16,6 +17,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -53,7 +55,7 @@ int s_depth = 0;
 
 class EvaluationTurn {
 public:
-    EvaluationTurn(const std::string& directory, const std::string& name) {
+    EvaluationTurn(std::string_view directory, std::string_view name) {
         const char* self = &t_thread;
         if (s_owner.load(std::memory_order_relaxed) != self) {
             const char* none = nullptr;
@@ -68,8 +70,12 @@ public:
             // mistyped items must not swallow.
             else if (!s_owner.compare_exchange_strong(none, self, std::memory_order_acquire,
                                                       std::memory_order_relaxed))
-                throw std::logic_error("getComputedArray: " + directory + "/" + name +
-                                       " read while another thread evaluates arrays; evaluate on one thread at a time");
+                throw std::logic_error(std::string("getComputedArray: ")
+                                           .append(directory)
+                                           .append("/")
+                                           .append(name)
+                                           .append(" read while another thread evaluates arrays; evaluate on one "
+                                                   "thread at a time"));
         }
         ++s_depth;
     }
@@ -262,12 +268,34 @@ Database::GenericArray* createWithinLimit(Database& db, Database::Path& p, const
     }
 }
 
-}  // namespace
+// Fills `p` for the item `name` of the directory `dir`, as
+// Database::directPath does, from views: in place, so that a path value used
+// again keeps its buffers. Views into p's own texts are copied first.
+void fillPath(Database& db, std::string_view dir, std::string_view name, Database::Path& p) {
+    const auto within = [&p](std::string_view text) {
+        const auto inside = [&text](const std::string& s) {
+            return text.data() >= s.data() && text.data() <= s.data() + s.capacity();
+        };
+        return inside(p.full) || inside(p.dir) || inside(p.name);
+    };
+    if (within(dir) || within(name)) {
+        db.directPath(std::string(dir), std::string(name), p);
+        return;
+    }
+    // Reserved first: a failed allocation leaves the value as it was.
+    p.full.reserve(dir.size() + 1 + name.size());
+    p.dir.reserve(dir.size());
+    p.name.reserve(name.size());
+    p.full.assign(dir).append(1, '/').append(name);
+    p.dir.assign(dir);
+    p.name.assign(name);
+}
 
-void releaseReadPaths() noexcept { delete std::exchange(s_readPaths, nullptr); }
-
-Database::GenericArray* getComputedArrayImpl(const std::string& directory, const std::string& name, std::uint64_t n,
-                                             bool optional, const ComputedElement& element) {
+// The evaluation of both entries below, inlined into each so that neither
+// pays a call more than it did.
+[[gnu::always_inline]] inline Database::GenericArray* evaluate(std::string_view directory, std::string_view name,
+                                                               std::uint64_t n, bool optional,
+                                                               const ComputedElement& element) {
     const EvaluationTurn turn(directory, name);
     Database db;
     ReadPaths& paths = readPaths(turn.depth());
@@ -278,7 +306,7 @@ Database::GenericArray* getComputedArrayImpl(const std::string& directory, const
     if (!paths.whole || p.dir != directory || p.name != name) {
         paths.whole = false;
         paths.cached = false;
-        db.directPath(directory, name, p);
+        fillPath(db, directory, name, p);
         // The recipe's path is needed as its key only: dir + "/recipe" + "/"
         // + name, formed once.
         paths.recipe.reserve(p.dir.size() + 8 + p.name.size());
@@ -322,6 +350,20 @@ Database::GenericArray* getComputedArrayImpl(const std::string& directory, const
         }
         throw;
     }
+}
+
+}  // namespace
+
+void releaseReadPaths() noexcept { delete std::exchange(s_readPaths, nullptr); }
+
+Database::GenericArray* getComputedArrayImpl(const std::string& directory, const std::string& name, std::uint64_t n,
+                                             bool optional, const ComputedElement& element) {
+    return evaluate(directory, name, n, optional, element);
+}
+
+Database::GenericArray* getComputedArrayAt(std::string_view directory, std::string_view name, std::uint64_t n,
+                                           bool optional, const ComputedElement& element) {
+    return evaluate(directory, name, n, optional, element);
 }
 
 }  // namespace kernel::internal

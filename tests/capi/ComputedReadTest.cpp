@@ -1,0 +1,118 @@
+// Reading computed arrays through the C interface: the texts reach the
+// evaluator as views, so a read of another array than the last, a read
+// nested in a recipe and a read refused on another thread must each behave
+// as the C++ read does (same item, same recomputations, same text).
+#include <GeomUtil/GeomUtil.h>
+#include <GeomUtil/geomutil_c.h>
+#include <Kernel/Kernel.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <thread>
+
+namespace {
+
+using Vec3 = Vector<double, 3>;
+using Items = Array<Vec3, DataArray<Vec3>>;
+
+int s_calls = 0;
+std::string s_refused;
+gu_status s_refusedStatus = GU_OK;
+
+// Fills every element with its array's name length, so that each array's
+// values tell whose they are.
+void fillRecipe(const std::string& dir, const std::string& name) {
+    ++s_calls;
+    Database db;
+    ArrayHandle<Items> target = db.find<Items>(dir + "/" + name, 0, false);
+    for (Vec3& e : *target.array) e = Vec3(double(name.size()), 0.0, 0.0);
+    target.item->touch();
+}
+
+// Reads "a" through C from inside its own recipe's computation of "nested".
+void nestedRecipe(const std::string& dir, const std::string& name) {
+    gu_array* handle = nullptr;
+    const double* data = nullptr;
+    std::uint64_t count = 0;
+    ASSERT_EQ(gu_computed_array(dir.c_str(), "a", 2, 0, &handle, &data, &count), GU_OK) << gu_last_error();
+    ASSERT_EQ(count, 2u);
+    gu_array_release(handle);
+    fillRecipe(dir, name);
+}
+
+// Starts a thread that reads "a" through C while this evaluation is under way.
+void threadRecipe(const std::string& dir, const std::string& name) {
+    std::thread reader([&] {
+        gu_array* handle = nullptr;
+        const double* data = nullptr;
+        std::uint64_t count = 0;
+        s_refusedStatus = gu_computed_array(dir.c_str(), "a", 2, 0, &handle, &data, &count);
+        s_refused = gu_last_error();
+        gu_array_release(handle);
+    });
+    reader.join();
+    fillRecipe(dir, name);
+}
+
+class CComputedRead : public ::testing::Test {
+protected:
+    // Past the short-string buffer, so that forming the paths anew allocates.
+    const std::string zone = "/zones/a-zone-with-a-long-name";
+
+    void SetUp() override {
+        Database::clear();
+        s_calls = 0;
+        Database db;
+        db.makeDirAndParents(zone + "/recipe");
+        for (const char* name : {"a", "a-much-longer-array-name"}) db.get<RecipeFunction>(zone + "/recipe/" + name) = &fillRecipe;
+    }
+    void TearDown() override { Database::clear(); }
+
+    // The C read of `name`: its first element's x and its item.
+    double read(const char* name, gu_array** handle) const {
+        const double* data = nullptr;
+        std::uint64_t count = 0;
+        EXPECT_EQ(gu_computed_array(zone.c_str(), name, 2, 0, handle, &data, &count), GU_OK) << gu_last_error();
+        EXPECT_EQ(count, 2u);
+        return data != nullptr ? data[0] : -1.0;
+    }
+};
+
+TEST_F(CComputedRead, AlternatingArraysEachGetTheirOwnItemComputedOnce) {
+    const std::string names[] = {"a", "a-much-longer-array-name"};
+    for (int step = 0; step < 3; ++step) {
+        for (const std::string& name : names) {
+            gu_array* handle = nullptr;
+            EXPECT_EQ(read(name.c_str(), &handle), double(name.size()));
+            const ArrayHandle<Items> cxx = getComputedArray<Vec3>(zone, name, 2, false);
+            EXPECT_EQ(static_cast<void*>(handle), static_cast<void*>(cxx.item)) << name;
+            gu_array_release(handle);
+        }
+    }
+    EXPECT_EQ(s_calls, 2);
+}
+
+TEST_F(CComputedRead, ReadNestedInARecipeIsItsOwn) {
+    Database().get<RecipeFunction>(zone + "/recipe/nested") = &nestedRecipe;
+    gu_array* handle = nullptr;
+    EXPECT_EQ(read("nested", &handle), 6.0);
+    gu_array_release(handle);
+    EXPECT_EQ(read("a", &handle), 1.0);  // computed by the nested read
+    gu_array_release(handle);
+    EXPECT_EQ(s_calls, 2);
+}
+
+TEST_F(CComputedRead, ReadOnAnotherThreadMeanwhileIsRefusedWithTheCxxText) {
+    Database().get<RecipeFunction>(zone + "/recipe/threaded") = &threadRecipe;
+    gu_array* handle = nullptr;
+    EXPECT_EQ(read("threaded", &handle), 8.0);
+    gu_array_release(handle);
+    EXPECT_EQ(s_refusedStatus, GU_LOGIC_ERROR);
+    EXPECT_EQ(s_refused, "getComputedArray: " + zone +
+                             "/a read while another thread evaluates arrays; evaluate on one thread at a time");
+    EXPECT_EQ(s_calls, 1);  // "a" was not computed by the refused read
+}
+
+}  // namespace
