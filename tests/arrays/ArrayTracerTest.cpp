@@ -233,7 +233,13 @@ TEST_F(ArrayTracerTest, RegressionItemBuiltEarlierInPlaceOfADependency) {
 // 256 KiB stack.
 TEST_F(ArrayTracerTest, RecipeChainBuiltOneReadAtATimeChecksEachLevelOnce) {
     constexpr int levels = 10000;
-    const auto level = [](int i) { return "l" + std::to_string(i); };
+    // Appended, not "l" + std::to_string(i): g++ 12 at -O3 reports a false
+    // -Wrestrict overlap for a literal prepended to a temporary string.
+    const auto level = [](int i) {
+        std::string name = "l";
+        name += std::to_string(i);
+        return name;
+    };
     source(level(0), 1);
     int calls = 0;
     const std::uint64_t checksBefore = ArrayTracer::dependencyChecks();

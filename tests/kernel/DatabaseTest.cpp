@@ -417,10 +417,16 @@ TEST(DatabaseDeepTree, DirectoryLinkChainsResolveOnASmallStack) {
             db.get<RealArray>("/end/a", 2);
             db.makeDirAndParents("/chain");
             db.makeLink("/chain/l0", ending.firstTarget);
+            // Appended, not "l" + std::to_string(i): g++ 12 at -O3 reports a
+            // false -Wrestrict overlap for a literal prepended to a temporary.
+            const auto link = [](int i) {
+                std::string name = "l";
+                name += std::to_string(i);
+                return name;
+            };
             // Each link names the one before through its directory part.
-            for (int i = 1; i < links; ++i)
-                db.makeLink("/chain/l" + std::to_string(i), "l" + std::to_string(i - 1) + "/.");
-            const std::string last = "/chain/l" + std::to_string(links - 1);
+            for (int i = 1; i < links; ++i) db.makeLink("/chain/" + link(i), link(i - 1) + "/.");
+            const std::string last = "/chain/" + link(links - 1);
             exists = db.exists(last + "/a");
             foundDir = db.findDir(last) == db.findDir("/end");
             foundArray = db.locate(last + "/a", true) == db.locate("/end/a", true);
