@@ -433,7 +433,11 @@ TYPED_TEST(ArrayLookupKinds, EveryOtherKindIsWrongTypeNamingBoth) {
     Database& db = this->db;
     const std::string n = TypeName<TypeParam>::name();
     int others = 0;
-    for (const auto& [path, found] : this->everyKind()) {
+    for (const auto& kind : this->everyKind()) {
+        // Plain references, not structured bindings: clang 14 lets no lambda
+        // capture those.
+        const std::string& path = kind.first;
+        const std::string& found = kind.second;
         if (found == n) continue;
         ++others;
         SCOPED_TRACE(path + " holds " + found);
