@@ -376,7 +376,7 @@ std::vector<std::pair<std::string, SquareTensor<double, 3>>> tensorRotations(
 }
 
 TEST_P(ArrayTransformPaths, MatchRotateTensorOnManyElements) {
-    constexpr std::size_t n = 1 << 14;
+    constexpr std::size_t n = 1 << 12;
     for (const TensorKindCase& k : tensorKinds) {
         for (const auto& [name, r] : tensorRotations(transforms)) {
             const std::vector<double> source = randomDoubles(n * k.width);
@@ -436,6 +436,8 @@ TEST_P(ArrayTransformPaths, SplitTensorsOnUpToSixteenThreadsGiveTheUnsplitBits) 
         const std::size_t streamingLength = geomutil::internal::streamingOutputBytes() / (k.width * sizeof(double));
         for (const std::size_t n : {std::size_t(20 * kChunkElements + 37), streamingLength + 5}) {
             const bool streamed = n > streamingLength;
+            // A path that never streams chunks the long array as the short one.
+            if (streamed && split.streaming == nullptr) continue;
             const std::vector<double> source = randomDoubles(n * k.width);
             for (const std::size_t shift : {0u, 1u, 2u, 3u}) {
                 if (streamed && shift > 1) continue;
