@@ -1,9 +1,9 @@
 """The Python road gives the C++ road's results bit for bit: the same mesh,
-frame and declarations through geomutil and through a C++ host
-(road_reference.cpp), and the same values as mapping each element through
-the registry from Python. A frame's item maps global positions to the
-frame's coordinates, which the registry names the road from the frame to the
-global frame."""
+frame and declarations through geomutil and through the C++ road that the
+C and Fortran roads are held to as well (tests/road/road_reference.cpp),
+and the same values as mapping each element through the registry from
+Python. A frame's item maps global positions to the frame's coordinates,
+which the registry names the road from the frame to the global frame."""
 import os
 import subprocess
 
