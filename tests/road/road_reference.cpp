@@ -2,11 +2,12 @@
 // bit: one program, so that every host is held to the same C++ calls.
 //
 //   road_reference
-//     The road of the guide's section 0, as the C and Fortran roads take it
-//     (tests/capi/road.c, road.f90): a ring of points as the zones' arrays,
-//     the frame turned a quarter, the variants read, the frame turned half
-//     way and every variant read again. Prints the variants declared, then
-//     every array read as the bits of its doubles, one element a line.
+//     The road of the guide's section 0, as the C, Fortran and Python roads
+//     take it (tests/capi/road.c, road.f90, python/tests/test_road.py): a
+//     ring of points as the zones' arrays, the frame turned a quarter, the
+//     variants read, the frame turned half way and every variant read
+//     again. Prints the variants declared, then every array read as the
+//     bits of its doubles, one element a line.
 //
 //   road_reference INPUT OUTPUT
 //     The same road over a mesh of the caller's (the Python tests): INPUT
