@@ -178,12 +178,8 @@ PeriodicPair PeriodicPair::rotation(const std::string& name, const Vector<double
 PeriodicPair PeriodicPair::sector(const std::string& name, const Vector<double, 3>& axis,
                                   const Vector<double, 3>& centre, int sectorCount, int phaseIndex) {
     const double pitch = sectorAngle(sectorCount);
-    const std::int64_t nodalDiameter = residue(phaseIndex, sectorCount);
-    const double sigma = twoPi * (double(nodalDiameter) / double(sectorCount));
-    PeriodicPair p = rotation(name, axis, centre, pitch, sigma);
-    p.sectorCount = sectorCount;
-    p.phaseIndex = int(nodalDiameter);
-    return p;
+    const double sigma = twoPi * (double(residue(phaseIndex, sectorCount)) / double(sectorCount));
+    return rotation(name, axis, centre, pitch, sigma);
 }
 
 PeriodicPair PeriodicPair::translation(const std::string& name, const Vector<double, 3>& shift, double phaseAngle) {

@@ -36,9 +36,28 @@ inline Real turnedVector(const PeriodicTurn& t, const Real& v) {
 
 }  // namespace
 
+SectorRow sectorRowOf(const PeriodicPair& pair) {
+    constexpr double twoPi = 6.283185307179586;  // the double nearest 2 pi, as sectorAngle takes it
+    SectorRow row;
+    if (pair.kind != PeriodicKind::rotation || !(pair.angle > 0.0)) return row;
+    const double count = std::round(twoPi / pair.angle);
+    if (!(count >= 1.0 && count <= 1e9)) return row;
+    const int n = int(count);
+    if (geomutil::sectorAngle(n) != pair.angle) return row;
+    const double index = std::round(pair.phaseAngle / twoPi * double(n));
+    if (!(index >= 0.0 && index < double(n))) return row;
+    const int k = int(index);
+    // The phase angle exactly as PeriodicPair::sector forms it.
+    if (twoPi * (double(k) / double(n)) != pair.phaseAngle) return row;
+    row.sectorCount = n;
+    row.phaseIndex = k;
+    return row;
+}
+
 long long effectiveTurns(const PeriodicPair& pair, long long turns) {
-    if (pair.kind != PeriodicKind::rotation || pair.sectorCount < 1) return turns;
-    const long long n = pair.sectorCount;
+    const SectorRow row = sectorRowOf(pair);
+    if (row.sectorCount < 1) return turns;
+    const long long n = row.sectorCount;
     long long r = turns % n;
     if (r < 0) r += n;
     if (2 * r > n) r -= n;
@@ -97,8 +116,8 @@ void turnVectors(const PeriodicTurn& t, const Vector<std::complex<double>, 3>* s
 std::complex<double> periodicTurnPhase(const PeriodicPair& pair, int harmonicIndex, long long turns) {
     const long long k = effectiveTurns(pair, turns);
     if (harmonicIndex == 0 || k == 0) return {1.0, 0.0};
-    if (pair.kind == PeriodicKind::rotation && pair.sectorCount >= 1)
-        return sectorPhaseLag(harmonicIndex, pair.phaseIndex, pair.sectorCount, int(k));
+    const SectorRow row = sectorRowOf(pair);
+    if (row.sectorCount >= 1) return sectorPhaseLag(harmonicIndex, row.phaseIndex, row.sectorCount, int(k));
     return phaseLag(harmonicIndex, double(k) * pair.phaseAngle);
 }
 

@@ -2,8 +2,9 @@
 // library): the turn of the image `turns` passages on, its element loops,
 // and its phase factor.
 //
-// A sector pair (built by PeriodicPair::sector) reduces `turns` modulo its
-// sector count to the nearest residue (-N/2, N/2] first, so an image a
+// A sector pair (one whose angle is sectorAngle(N) and whose phase angle is
+// 2 pi k / N for an integer k, formed as PeriodicPair::sector forms them)
+// reduces `turns` modulo N to the nearest residue (-N/2, N/2] first, so an image a
 // whole turn on is the identity exactly, and an image one passage back is
 // the inverse turn rather than N - 1 turns forward. The turn by k passages
 // is built afresh from the pair with the angle k * angle (k * shift), never
@@ -22,6 +23,16 @@
 #include <cstdint>
 
 namespace geomutil::internal {
+
+/// A pair's row: N passages with nodal diameter k.
+struct SectorRow {
+    int sectorCount = 0;  ///< 0: not a sector pair
+    int phaseIndex = 0;   ///< in [0, N)
+};
+
+/// The row of a sector pair, recognised by the bits of its angle and phase
+/// angle; sectorCount 0 for any other pair.
+SectorRow sectorRowOf(const PeriodicPair& pair);
 
 /// The turns that actually apply: reduced for a sector pair as above,
 /// `turns` itself otherwise.

@@ -20,8 +20,9 @@
 /// - Complex vectors: R^k u, the real and imaginary parts turned apart,
 ///   then, when the variable has a "HarmonicIndex" n, multiplied by the
 ///   phase factor e^{i n k sigma} (the convention of PeriodicPair.h).
-/// For a pair built by PeriodicPair::sector, k is taken modulo the sector
-/// count (to the nearest residue, so -1 stays one passage back): the image
+/// For a pair built by PeriodicPair::sector (recognised by the bits of its
+/// angle, sectorAngle(N), and of its phase angle, 2 pi k / N as sector forms
+/// it, whichever builder made it), k is taken modulo the sector count (to the nearest residue, so -1 stays one passage back): the image
 /// a whole turn on is the array itself bit for bit, and phase factors are
 /// exact at whole, half and quarter turns (sectorPhaseLag). The turn by k
 /// is built from the pair's angle once (k angle), not composed k times.

@@ -89,13 +89,6 @@ struct PeriodicPair {
     double angle = 0.0;                              ///< rotation angle in radians (rotation only)
     Vector<double, 3> shift;                         ///< x_A - x_B (translation only)
     double phaseAngle = 0.0;                         ///< sigma, the inter-blade phase angle, radians
-    /// The row's number of passages when built by sector (0 otherwise): the
-    /// images of a whole turn are then exactly the identity.
-    int sectorCount = 0;
-    /// The nodal diameter when built by sector (0 otherwise): sigma is
-    /// 2 pi phaseIndex / sectorCount, and phase factors of images are exact
-    /// at whole turns (sectorPhaseLag).
-    int phaseIndex = 0;
 
     /// Side B turned by `angle` about the line through `centre` along `axis`
     /// lands on side A. The axis is normalised (an axis of length 1, such as
