@@ -13,6 +13,12 @@ set(cases
   "--cells 5|--cells: 5 is outside 16 to 50000000"
   "--cells 99999999999999999999999|--cells: 99999999999999999999999 is too large"
   "--steps -1|--steps: expected a whole number, got \"-1\""
+  "--rpm|--rpm needs a value"
+  "--rpm fast|--rpm: expected revolutions per minute, got \"fast\""
+  "--rpm 12rpm|--rpm: expected revolutions per minute, got \"12rpm\""
+  "--rpm 0|--rpm: the speed must be non-zero and at most 1000000 either way, got \"0\""
+  "--rpm -2e6|--rpm: the speed must be non-zero and at most 1000000 either way, got \"-2e6\""
+  "--rpm nan|--rpm: the speed must be non-zero and at most 1000000 either way, got \"nan\""
   "--threads 0|--threads: 0 is outside 1 to 256"
   "--threads x|--threads: expected a whole number, got \"x\""
   "--memory-limit 12Q|--memory-limit: expected a whole number, got \"12Q\""
@@ -22,6 +28,8 @@ set(cases
   "--cuts 10,,20|--cuts: expected angles in degrees separated by commas, got \"10,,20\""
   "--cuts 20,10|--cuts: the angles must ascend strictly between 0 and 360, got \"20,10\""
   "--cuts 360|--cuts: the angles must ascend strictly between 0 and 360, got \"360\""
+  "--sector 0|--sector: 0 is outside 1 to 1000"
+  "--sector|--sector needs a value"
   "--frobnicate|unknown argument \"--frobnicate\""
 )
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <iostream>
 #include <limits>
 #include <sstream>
@@ -14,6 +15,7 @@ constexpr std::uint64_t minCells = 16;
 constexpr std::uint64_t maxCells = 50'000'000;
 constexpr int maxSteps = 10'000;
 constexpr std::uint64_t maxThreads = 256;
+constexpr double maxRpm = 1e6;
 
 // A whole decimal number with an optional binary suffix K, M or G (the
 // memory limit is easier to give as "512M" than as nine digits).
@@ -58,7 +60,22 @@ std::vector<double> parseCuts(const std::string& option, const std::string& text
     return cuts;
 }
 
+// Revolutions per minute, of either sign (negative: the other way round),
+// not zero: a rotor at rest would not turn between the steps.
+double parseRpm(const std::string& option, const std::string& text) {
+    double rpm = 0.0;
+    const auto [rest, error] = std::from_chars(text.data(), text.data() + text.size(), rpm);
+    if (error != std::errc() || rest != text.data() + text.size() || text.empty())
+        throw UsageError(option + ": expected revolutions per minute, got \"" + text + "\"");
+    if (!(std::abs(rpm) <= maxRpm) || rpm == 0.0)
+        throw UsageError(option + ": the speed must be non-zero and at most 1000000 either way, got \"" + text + "\"");
+    return rpm;
+}
+
 }  // namespace
+
+// Passages of the sector mode: enough for any blade row.
+constexpr std::uint64_t maxSectors = 1000;
 
 DemoOptions parseOptions(const std::vector<std::string>& arguments) {
     DemoOptions options;
@@ -82,6 +99,8 @@ DemoOptions parseOptions(const std::vector<std::string>& arguments) {
             const std::uint64_t steps = parseCount(option, value(), false);
             if (steps > maxSteps) throw UsageError("--steps: " + std::to_string(steps) + " is more than " + std::to_string(maxSteps));
             options.steps = static_cast<int>(steps);
+        } else if (option == "--rpm") {
+            options.rpm = parseRpm(option, value());
         } else if (option == "--threads") {
             const std::uint64_t threads = parseCount(option, value(), false);
             if (threads < 1 || threads > maxThreads)
@@ -91,6 +110,11 @@ DemoOptions parseOptions(const std::vector<std::string>& arguments) {
             options.memoryLimit = parseCount(option, value(), true);
         } else if (option == "--cuts") {
             options.cuts = parseCuts(option, value());
+        } else if (option == "--sector") {
+            const std::uint64_t sectors = parseCount(option, value(), false);
+            if (sectors < 1 || sectors > maxSectors)
+                throw UsageError("--sector: " + std::to_string(sectors) + " is outside 1 to " + std::to_string(maxSectors));
+            options.sector = static_cast<int>(sectors);
         } else if (option == "--vtk") {
             options.vtkDirectory = value();
             if (options.vtkDirectory->empty()) throw UsageError("--vtk needs a directory");
@@ -103,7 +127,7 @@ DemoOptions parseOptions(const std::vector<std::string>& arguments) {
 
 std::string usageText(const std::string& program) {
     std::ostringstream text;
-    text << "usage: " << program << " [--cells N] [--steps N] [--threads N] [--memory-limit BYTES] [--vtk DIR] [--cuts DEG,...] [--profile]\n"
+    text << "usage: " << program << " [--cells N] [--steps N] [--rpm R] [--threads N] [--memory-limit BYTES] [--vtk DIR] [--cuts DEG,...] [--sector N] [--profile]\n"
          << "\n"
          << "Builds a rotor-stator annular passage in the kernel's database, declares its\n"
          << "frame variants with GeomUtil's recipe setters, reads them, turns the rotor for\n"
@@ -112,6 +136,11 @@ std::string usageText(const std::string& program) {
          << "  --cells N            cells of the whole passage, " << minCells << " to " << maxCells
          << " (default " << DemoOptions{}.cells << ")\n"
          << "  --steps N            time steps of the sliding rotor (default " << DemoOptions{}.steps << ")\n"
+         << "  --rpm R              the rotor turns at R revolutions per minute (negative: the\n"
+         << "                       other way round): its motion is set in the registries, a\n"
+         << "                       step lasts as long as the rotor takes for 7.5 degrees, and\n"
+         << "                       the rotor's grid velocity, relative velocity, Coriolis and\n"
+         << "                       centrifugal terms are declared, read and checked\n"
          << "  --threads N          map each large array on N threads of this program\n"
          << "                       (default 1: on the reading thread alone)\n"
          << "  --memory-limit BYTES switch memory limiting on with this budget (suffix K, M or G\n"
@@ -124,6 +153,9 @@ std::string usageText(const std::string& program) {
          << "                       the annulus is cut into the ranks' sectors (default: equal\n"
          << "                       sectors); a sector narrower than a zone's rows leaves it\n"
          << "                       empty on that rank\n"
+         << "  --sector N           instead: one passage of an N-blade row, its periodic pair\n"
+         << "                       checked, and the annulus as the passage's periodic images\n"
+         << "                       (with --vtk: DIR/passage.vtk and DIR/annulus.vtk)\n"
          << "  --profile            print the scope tracer's report at the end\n"
          << "  --help               print this text\n";
     return text.str();

@@ -17,11 +17,13 @@ namespace demo {
 struct DemoOptions {
     std::uint64_t cells = 200000;           ///< cells of the whole passage (both zones)
     int steps = 3;                          ///< time steps of the sliding rotor
+    std::optional<double> rpm;              ///< set: the rotor turns at this speed, its motion declared
     std::optional<std::uint64_t> memoryLimit;  ///< bytes; set: memory limiting on
     std::optional<std::string> vtkDirectory;   ///< set: write VTK legacy files there
     std::vector<double> cuts;               ///< degrees where the annulus is cut between ranks; empty: equal sectors
     unsigned threads = 1;                   ///< threads of each large recompute; 1: the reading thread alone
     bool profile = false;                   ///< print the scope tracer's report
+    int sector = 0;                         ///< set (N >= 1): the sector mode, one passage of N (SectorMode.h)
     bool help = false;                      ///< print the usage text and stop
 };
 
