@@ -21,6 +21,7 @@
 #include "support/ReadOutcome.h"
 #include "support/Report.h"
 #include "support/StepChecks.h"
+#include "support/TextFormat.h"
 #include "support/Timeline.h"
 #include "support/Variant.h"
 #include "support/VtkWriter.h"
@@ -30,6 +31,7 @@
 #include <GeomUtil/TransformationRecipes.h>
 #include <Kernel/Kernel.h>
 
+#include <cmath>
 #include <exception>
 #include <iostream>
 #include <numbers>
@@ -63,6 +65,16 @@ void storeFrame(geomutil::ReferenceFrameDB<T>& registry, const AxialFrame& frame
 void registerFrame(const AxialFrame& frame) {
     storeFrame(*geomutil::getReferenceFrameDB<double>(), frame, frame.angle);
     storeFrame(*geomutil::getReferenceFrameDB<Tangent2>(), frame, Tangent2(frame.angle, 1.0));
+}
+
+// The rotor's motion in both registries: Omega = (0, 0, rate) about the
+// frame's centre. Set once: the motion stays when the pose changes.
+void setMotion(const AxialFrame& frame) {
+    const Vec3 omega{0.0, 0.0, frame.rate};
+    geomutil::getReferenceFrameDB<double>()->setMotion(frame.name, {omega, frame.centre, {}, {}});
+    const Vector<Tangent2, 3> tangentOmega{Tangent2(0.0), Tangent2(0.0), Tangent2(frame.rate)};
+    const Vector<Tangent2, 3> centre{Tangent2(frame.centre[0]), Tangent2(frame.centre[1]), Tangent2(frame.centre[2])};
+    geomutil::getReferenceFrameDB<Tangent2>()->setMotion(frame.name, {tangentOmega, centre, {}, {}});
 }
 
 // What the setters declared: each zone's "recipe" directory names the arrays
@@ -119,6 +131,19 @@ int run(const DemoOptions& options, const Ranks& ranks, Timeline& timeline) {
                        {"stator", {"stator", statorClocking, mesh.statorCentre(), false}}};
     AxialFrame& rotor = frames.at("rotor");
     for (const auto& [name, frame] : frames) registerFrame(frame);
+    // A rotor turning at a given speed: its motion sits beside its pose in
+    // the registries, Omega along the machine axis, the centre on it. A step
+    // lasts as long as the rotor takes for one step's turn, so that the mesh
+    // slides by the same angle at any speed.
+    double turnPerStep = stepAngle;
+    if (options.rpm) {
+        rotor.rate = *options.rpm * 2.0 * std::numbers::pi / 60.0;
+        const double dt = stepAngle / std::abs(rotor.rate);
+        turnPerStep = rotor.rate * dt;
+        setMotion(rotor);
+        std::cout << "rotor: " << *options.rpm << " rpm, Omega = " << rotor.rate << " rad/s about +z, time step "
+                  << dt * 1e3 << " ms\n";
+    }
     geomutil::getReferenceFrameDB<double>()->setAlias("impeller", "rotor");
     geomutil::getReferenceFrameDB<Tangent2>()->setAlias("impeller", "rotor");
     std::cout << "double registry:\n";
@@ -155,14 +180,15 @@ int run(const DemoOptions& options, const Ranks& ranks, Timeline& timeline) {
         vtk.emplace(mesh, *options.vtkDirectory).write(0, rotor.angle);
     }
 
-    const std::string sliding =
-        "Sliding rotor: " + std::to_string(options.steps) + (options.steps == 1 ? " step" : " steps") + " of 7.5 deg";
+    const std::string sliding = "Sliding rotor: " + std::to_string(options.steps) +
+                                (options.steps == 1 ? " step" : " steps") + " of " +
+                                fixed(turnPerStep * 180.0 / std::numbers::pi, 1) + " deg";
     section(sliding, timeline);
     StepChecks steps(frames, options.memoryLimit.has_value());
     for (int step = 1; step <= options.steps; ++step) {
         timeline.enter(sliding);
         steps.beginStep(step, elementCount(declared));
-        rotor.angle = step * stepAngle;
+        rotor.angle = step * turnPerStep;
         registerFrame(rotor);
         // The registry tracks its frames: the variants mapped with the rotor
         // are out of date now, with nothing renewed by hand. Writing through

@@ -41,7 +41,7 @@ void ArrayTable::add(const Variant& variant, const ReadOutcome& first, const Rea
     row->rereadSeconds += reread.seconds;
     row->recomputedOnReread += reread.computed ? 1 : 0;
     row->analytic = worse(row->analytic, errors.analytic);
-    row->roundTrip = worse(row->roundTrip, errors.roundTrip);
+    if (errors.roundTrip >= 0.0 || std::isnan(errors.roundTrip)) row->roundTrip = worse(row->roundTrip, errors.roundTrip);
     if (errors.motion >= 0.0 || std::isnan(errors.motion)) row->motion = worse(row->motion, errors.motion);
 }
 
@@ -56,7 +56,7 @@ void ArrayTable::print(std::ostream& os) const {
         os << std::left << std::setw(16) << r.zoneKind << std::setw(w + 2) << r.array << std::right << std::setw(6)
            << r.zones << std::setw(11) << r.elements << std::setw(13) << milliseconds(r.computeSeconds)
            << std::setw(12) << milliseconds(r.rereadSeconds) << std::setw(11) << scientific(r.analytic)
-           << std::setw(11) << scientific(r.roundTrip) << std::setw(10)
+           << std::setw(11) << (r.roundTrip < 0.0 ? std::string("-") : scientific(r.roundTrip)) << std::setw(10)
            << (r.motion < 0.0 ? std::string("-") : scientific(r.motion));
         if (r.recomputedOnReread > 0) os << "  (" << r.recomputedOnReread << " recomputed on re-read)";
         os << '\n';

@@ -33,7 +33,7 @@ private:
         double rereadSeconds = 0.0;
         int recomputedOnReread = 0;
         double analytic = 0.0;
-        double roundTrip = 0.0;
+        double roundTrip = -1.0;  // -1: does not apply
         double motion = -1.0;
     };
     std::vector<Row> rows_;

@@ -41,6 +41,7 @@ struct AxialFrame {
     double angle = 0.0;
     Vec3 centre;
     bool turnsWithRotor = false;  ///< the frame's angle is the rotor's
+    double rate = 0.0;            ///< angular velocity about +z, radians per second; 0: no motion set
 
     /// The frame's maps at its current angle.
     FrameMap map() const { return {angle, centre}; }

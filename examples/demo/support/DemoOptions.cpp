@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <iostream>
 #include <limits>
 #include <sstream>
@@ -14,6 +15,7 @@ constexpr std::uint64_t minCells = 16;
 constexpr std::uint64_t maxCells = 50'000'000;
 constexpr int maxSteps = 10'000;
 constexpr std::uint64_t maxThreads = 256;
+constexpr double maxRpm = 1e6;
 
 // A whole decimal number with an optional binary suffix K, M or G (the
 // memory limit is easier to give as "512M" than as nine digits).
@@ -58,6 +60,18 @@ std::vector<double> parseCuts(const std::string& option, const std::string& text
     return cuts;
 }
 
+// Revolutions per minute, of either sign (negative: the other way round),
+// not zero: a rotor at rest would not turn between the steps.
+double parseRpm(const std::string& option, const std::string& text) {
+    double rpm = 0.0;
+    const auto [rest, error] = std::from_chars(text.data(), text.data() + text.size(), rpm);
+    if (error != std::errc() || rest != text.data() + text.size() || text.empty())
+        throw UsageError(option + ": expected revolutions per minute, got \"" + text + "\"");
+    if (!(std::abs(rpm) <= maxRpm) || rpm == 0.0)
+        throw UsageError(option + ": the speed must be non-zero and at most 1000000 either way, got \"" + text + "\"");
+    return rpm;
+}
+
 }  // namespace
 
 DemoOptions parseOptions(const std::vector<std::string>& arguments) {
@@ -82,6 +96,8 @@ DemoOptions parseOptions(const std::vector<std::string>& arguments) {
             const std::uint64_t steps = parseCount(option, value(), false);
             if (steps > maxSteps) throw UsageError("--steps: " + std::to_string(steps) + " is more than " + std::to_string(maxSteps));
             options.steps = static_cast<int>(steps);
+        } else if (option == "--rpm") {
+            options.rpm = parseRpm(option, value());
         } else if (option == "--threads") {
             const std::uint64_t threads = parseCount(option, value(), false);
             if (threads < 1 || threads > maxThreads)
@@ -103,7 +119,7 @@ DemoOptions parseOptions(const std::vector<std::string>& arguments) {
 
 std::string usageText(const std::string& program) {
     std::ostringstream text;
-    text << "usage: " << program << " [--cells N] [--steps N] [--threads N] [--memory-limit BYTES] [--vtk DIR] [--cuts DEG,...] [--profile]\n"
+    text << "usage: " << program << " [--cells N] [--steps N] [--rpm R] [--threads N] [--memory-limit BYTES] [--vtk DIR] [--cuts DEG,...] [--profile]\n"
          << "\n"
          << "Builds a rotor-stator annular passage in the kernel's database, declares its\n"
          << "frame variants with GeomUtil's recipe setters, reads them, turns the rotor for\n"
@@ -112,6 +128,11 @@ std::string usageText(const std::string& program) {
          << "  --cells N            cells of the whole passage, " << minCells << " to " << maxCells
          << " (default " << DemoOptions{}.cells << ")\n"
          << "  --steps N            time steps of the sliding rotor (default " << DemoOptions{}.steps << ")\n"
+         << "  --rpm R              the rotor turns at R revolutions per minute (negative: the\n"
+         << "                       other way round): its motion is set in the registries, a\n"
+         << "                       step lasts as long as the rotor takes for 7.5 degrees, and\n"
+         << "                       the rotor's grid velocity, relative velocity, Coriolis and\n"
+         << "                       centrifugal terms are declared, read and checked\n"
          << "  --threads N          map each large array on N threads of this program\n"
          << "                       (default 1: on the reading thread alone)\n"
          << "  --memory-limit BYTES switch memory limiting on with this budget (suffix K, M or G\n"

@@ -17,6 +17,7 @@ namespace demo {
 struct DemoOptions {
     std::uint64_t cells = 200000;           ///< cells of the whole passage (both zones)
     int steps = 3;                          ///< time steps of the sliding rotor
+    std::optional<double> rpm;              ///< set: the rotor turns at this speed, its motion declared
     std::optional<std::uint64_t> memoryLimit;  ///< bytes; set: memory limiting on
     std::optional<std::string> vtkDirectory;   ///< set: write VTK legacy files there
     std::vector<double> cuts;               ///< degrees where the annulus is cut between ranks; empty: equal sectors

@@ -16,6 +16,7 @@ void StepChecks::beginStep(int step, std::uint64_t elements) {
     ++steps_;
     progress_.emplace("step " + std::to_string(step), elements);
     variants_ = computed_ = expected_ = released_ = 0;
+    kinematics_.clear();
     readSeconds_ = checkSeconds_ = 0.0;
     start_ = std::chrono::steady_clock::now();
 }
@@ -29,6 +30,11 @@ void StepChecks::add(const Variant& variant, const ReadOutcome& outcome) {
     ++variants_;
     readSeconds_ += outcome.seconds;
     computed_ += outcome.computed ? 1 : 0;
+    if (variant.kinematic) {
+        auto& [recomputed, read] = kinematics_[variant.frame];
+        recomputed += outcome.computed ? 1 : 0;
+        ++read;
+    }
     expected_ += dependent ? 1 : 0;
     if (dependent && !outcome.computed) ++missedRecomputes_;
     if (!dependent && outcome.computed) {
@@ -56,6 +62,14 @@ void StepChecks::printStep(std::ostream& os, int step) const {
     const double total = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     os << ") in " << duration(total) << ": moving " << duration(total - readSeconds_ - checkSeconds_) << ", reads "
        << duration(readSeconds_) << ", checks " << duration(checkSeconds_) << '\n';
+    if (kinematics_.empty()) return;
+    os << "            kinematic arrays recomputed:";
+    const char* separator = " ";
+    for (const auto& [frame, counts] : kinematics_) {
+        os << separator << counts.first << " of " << counts.second << " of the " << frame;
+        separator = ", ";
+    }
+    os << '\n';
 }
 
 void StepChecks::record(CheckLog& checks) const {

@@ -17,6 +17,7 @@
 
 #include <chrono>
 #include <iosfwd>
+#include <map>
 #include <optional>
 
 namespace demo {
@@ -35,7 +36,8 @@ public:
     void add(const Variant& variant, const ReadOutcome& outcome);
     /// The step's line: the rotor's angle, what the reads computed, and the
     /// step's time since beginStep split into moving (the frame and the
-    /// rotor's geometry), reads and checks.
+    /// rotor's geometry), reads and checks; then, when kinematic arrays were
+    /// read, how many of each frame's were recomputed.
     void printStep(std::ostream& os, int step) const;
     /// Records the checks over all steps; records nothing when no step ran.
     void record(CheckLog& checks) const;
@@ -54,6 +56,7 @@ private:
     double checkSeconds_ = 0.0;
     std::chrono::steady_clock::time_point start_;
     std::optional<Progress> progress_;
+    std::map<std::string, std::pair<std::size_t, std::size_t>> kinematics_;  // frame -> recomputed, read
 
     // Largest errors and miscounts over all steps.
     double stayPut_ = 0.0;

@@ -23,6 +23,16 @@ enum class VariantKind {
     Complex,   ///< rotation of real and imaginary parts
 };
 
+/// What a kinematic array holds of its frame's motion (Omega, centre c) at
+/// the zone's positions x, for the velocity U where it has one.
+enum class Kinematic {
+    GridVelocity,      ///< Omega x (x - c)
+    RelativeVelocity,  ///< w = U - Omega x (x - c)
+    Coriolis,          ///< 2 Omega x w
+    Centrifugal,       ///< Omega x (Omega x (x - c))
+    Euler,             ///< dOmega/dt x (x - c)
+};
+
 /// One array computed by a recipe.
 struct Variant {
     const Zone* zone = nullptr;
@@ -32,6 +42,9 @@ struct Variant {
     VariantKind kind = VariantKind::Vector;
     bool fromFrame = false;              ///< a global array computed back from its frame variant
     std::optional<Geometric> geometric;  ///< set for variants of the zone's geometry
+    std::optional<Kinematic> kinematic;  ///< set for arrays of the frame's motion
+    bool inFrame = false;                ///< kinematic arrays: in the frame's components, not the global ones
+    std::string velocity;                ///< kinematic arrays of a velocity: that velocity U
 
     std::string path() const { return zone->path + "/" + name; }
 };

@@ -4,6 +4,7 @@
 #include "HostArrays.h"
 #include "support/CheckLog.h"
 #include "support/ElementError.h"
+#include "support/KinematicChecks.h"
 
 #include <GeomUtil/GeomUtil.h>
 
@@ -97,6 +98,7 @@ VariantErrors check(const Variant& variant, const FrameSet& frames, double rotor
 }  // namespace
 
 VariantErrors checkVariant(const Variant& variant, const FrameSet& frames, double rotorAngle) {
+    if (variant.kinematic) return checkKinematic(variant, frames);
     return variant.kind == VariantKind::Complex ? check<ComplexVec3>(variant, frames, rotorAngle)
                                                 : check<Vec3>(variant, frames, rotorAngle);
 }
