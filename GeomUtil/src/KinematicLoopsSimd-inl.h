@@ -8,8 +8,9 @@
 // (complex: lanes hold (re, im) pairs) with the scalar formula's Mul, Add and
 // Sub in the scalar order, a short run goes through the same code in a
 // zero-padded local group, and streaming changes only how the results reach
-// memory. A complex group's positions are gathered so that both lanes of an
-// element see its position; the velocity then changes the real lanes only.
+// memory. A complex velocity's grid velocity is computed once an element and
+// repeated into both lanes of the element; it then changes the real lanes
+// only.
 #include "KinematicLoops.h"
 
 #include <type_traits>
@@ -51,19 +52,6 @@ HWY_INLINE void gridAt(const Constants& k, V x, V y, V z, V& gx, V& gy, V& gz) {
     gx = Add(gx, k[kVx]);
     gy = Add(gy, k[kVy]);
     gz = Add(gz, k[kVz]);
-}
-
-// The positions of a complex group: lane j holds component `axis` of element
-// j / 2, so that the (re, im) lanes of an element both see its position.
-HWY_INLINE void loadPositionsPaired(const double* in, V& x, V& y, V& z) {
-    const D d;
-    const hn::RebindToSigned<D> di;
-    const auto j = hn::Iota(di, 0);
-    const auto element = hn::ShiftRight<1>(j);
-    const auto index = hn::Add(hn::ShiftLeft<1>(element), element);  // 3 * element
-    x = hn::GatherIndex(d, in, index);
-    y = hn::GatherIndex(d, in + 1, index);
-    z = hn::GatherIndex(d, in + 2, index);
 }
 
 template <class Put>
@@ -120,18 +108,38 @@ struct RealVelocity : Shape<3, 3, 0, 3> {
     }
 };
 
+// Two complex groups a step, one real group of positions: the grid velocity
+// of each element is computed once, then each lane is repeated into the
+// (re, im) lanes of its element (lane j of a complex group is element j / 2).
 template <bool subtract>
 struct ComplexVelocity : Shape<3, 6, 0, 6> {
+    static HWY_INLINE std::size_t perGroup() { return hn::Lanes(D()); }
+
+    template <class Put, class Pairs>
+    static HWY_INLINE void half(V gx, V gy, V gz, Pairs pairs, const double* u, double* out) {
+        V ux, uy, uz;
+        loadComplex(u, ux, uy, uz);
+        const V px = hn::TableLookupLanes(gx, pairs), py = hn::TableLookupLanes(gy, pairs),
+                pz = hn::TableLookupLanes(gz, pairs);
+        // Odd lanes (imaginary parts) from u, even lanes (real parts) changed.
+        putComplex<Put>(hn::OddEven(ux, plusOrMinus(subtract, ux, px)), hn::OddEven(uy, plusOrMinus(subtract, uy, py)),
+                        hn::OddEven(uz, plusOrMinus(subtract, uz, pz)), out);
+    }
+
     template <class Put>
     static HWY_INLINE void group(const Constants& k, const double* p, const double* u, const double*,
                                  double* out) {
-        V x, y, z, gx, gy, gz, ux, uy, uz;
-        loadPositionsPaired(p, x, y, z);
-        loadComplex(u, ux, uy, uz);
+        const D d;
+        const hn::RebindToSigned<D> di;
+        const std::size_t lanes = hn::Lanes(d);
+        const auto element = hn::ShiftRight<1>(hn::Iota(di, 0));
+        const auto first = hn::IndicesFromVec(d, element);
+        const auto second = hn::IndicesFromVec(d, hn::Add(element, hn::Set(di, static_cast<std::int64_t>(lanes / 2))));
+        V x, y, z, gx, gy, gz;
+        loadReal(p, x, y, z);
         gridAt(k, x, y, z, gx, gy, gz);
-        // Odd lanes (imaginary parts) from u, even lanes (real parts) changed.
-        putComplex<Put>(hn::OddEven(ux, plusOrMinus(subtract, ux, gx)), hn::OddEven(uy, plusOrMinus(subtract, uy, gy)),
-                        hn::OddEven(uz, plusOrMinus(subtract, uz, gz)), out);
+        half<Put>(gx, gy, gz, first, u, out);
+        half<Put>(gx, gy, gz, second, u + 3 * lanes, out + 3 * lanes);
     }
 };
 
@@ -212,7 +220,7 @@ HWY_INLINE void groupAt(const Constants& k, const Inputs<Kind>& in, double* targ
 template <class Kind>
 HWY_INLINE void partial(const Constants& k, const Inputs<Kind>& in, double* target, std::uint64_t i,
                         std::size_t count) {
-    HWY_ALIGN double p[3 * kMaxLanes] = {}, u[3 * kMaxLanes] = {}, s[kMaxLanes] = {}, out[3 * kMaxLanes] = {};
+    HWY_ALIGN double p[3 * kMaxLanes] = {}, u[6 * kMaxLanes] = {}, s[kMaxLanes] = {}, out[6 * kMaxLanes] = {};
     for (std::size_t j = 0; j < Kind::positions * count; ++j) p[j] = in.p(i)[j];
     for (std::size_t j = 0; j < Kind::vectors * count; ++j) u[j] = in.u(i)[j];
     for (std::size_t j = 0; j < Kind::scalars * count; ++j) s[j] = in.s(i)[j];
