@@ -72,10 +72,10 @@ void splitLoop(const Body& body, const double* target, std::uint64_t width, std:
 // a loop that does not read it was given.
 const double* at(const double* p, std::uint64_t width, std::uint64_t i) { return p == nullptr ? p : p + width * i; }
 
-}  // namespace
-
-void runElementLoop(const SplitLoop& loop, const RotationConstants& c, const double* source, double* target,
-                    std::uint64_t n, const ParallelFor* parallelFor, std::uint64_t minimumElements) {
+// A loop of one source (a rotation or a tensor map) over [0, n).
+template <class Split, class Input>
+void runSplit(const Split& loop, const Input& c, const double* source, double* target, std::uint64_t n,
+              const ParallelFor* parallelFor, std::uint64_t minimumElements) {
     if (parallelFor == nullptr || !*parallelFor || n < minimumElements || n == 0) {
         loop.loop(c, source, target, n);
         return;
@@ -84,12 +84,24 @@ void runElementLoop(const SplitLoop& loop, const RotationConstants& c, const dou
     // each smaller, so the streaming form is called for them explicitly.
     // Below it, every chunk is below it too and `loop.loop` stores cached.
     const bool streams = loop.streaming != nullptr && streamsOutput(n, loop.width);
-    const ElementLoop chosen = streams ? loop.streaming : loop.loop;
+    const auto chosen = streams ? loop.streaming : loop.loop;
     const std::uint64_t width = loop.width;
     const auto body = [&](std::uint64_t first, std::uint64_t count) {
         chosen(c, source + width * first, target + width * first, count);
     };
     splitLoop(body, target, width, n, *parallelFor);
+}
+
+}  // namespace
+
+void runElementLoop(const SplitLoop& loop, const RotationConstants& c, const double* source, double* target,
+                    std::uint64_t n, const ParallelFor* parallelFor, std::uint64_t minimumElements) {
+    runSplit(loop, c, source, target, n, parallelFor, minimumElements);
+}
+
+void runElementLoop(const TensorSplitLoop& loop, const TensorRotation& r, const double* source, double* target,
+                    std::uint64_t n, const ParallelFor* parallelFor, std::uint64_t minimumElements) {
+    runSplit(loop, r, source, target, n, parallelFor, minimumElements);
 }
 
 void runKinematicLoop(const SplitKinematicLoop& loop, const KinematicConstants& k, const double* positions,
