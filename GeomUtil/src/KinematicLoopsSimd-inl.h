@@ -108,19 +108,49 @@ struct RealVelocity : Shape<3, 3, 0, 3> {
     }
 };
 
+// The lanes of g repeated in pairs, g0 g0 g1 g1 ...: `first` from the
+// lower half of g, `second` from the upper half, so that lane j of a complex
+// group (element j / 2) meets its element's value. Whole-vector shuffles,
+// with no index vectors (whose checks would need Highway's library in debug
+// builds).
+HWY_INLINE void repeatInPairs(V g, V& first, V& second) {
+    const D d;
+#if HWY_HAVE_SCALABLE
+    const hn::RebindToUnsigned<D> du;
+    const auto half = hn::ShiftRight<1>(hn::Iota(du, 0));
+    first = hn::TableLookupLanes(g, half);
+    second = hn::TableLookupLanes(g, hn::Add(half, hn::Set(du, hn::Lanes(d) / 2)));
+#else
+    // Within each 128-bit block: lower = g0 g0 | g2 g2 | ..., upper = g1 g1 | g3 g3 | ...
+    const V lower = hn::InterleaveLower(d, g, g), upper = hn::InterleaveUpper(d, g, g);
+    constexpr std::size_t lanes = hn::MaxLanes(D());
+    if constexpr (lanes == 2) {
+        first = lower, second = upper;
+    } else {
+#if HWY_TARGET == HWY_AVX3
+        // Blocks [l0 l1 u0 u1] then reordered to [l0 u0 l1 u1]; the same for 2, 3.
+        const V low = shuffleBlocks<0x44>(lower, upper), high = shuffleBlocks<0xee>(lower, upper);
+        first = shuffleBlocks<0xd8>(low, low);
+        second = shuffleBlocks<0xd8>(high, high);
+#else
+        first = hn::ConcatLowerLower(d, upper, lower);
+        second = hn::ConcatUpperUpper(d, upper, lower);
+#endif
+    }
+#endif
+}
+
 // Two complex groups a step, one real group of positions: the grid velocity
-// of each element is computed once, then each lane is repeated into the
-// (re, im) lanes of its element (lane j of a complex group is element j / 2).
+// of each element is computed once and repeated into the (re, im) lanes of
+// its element.
 template <bool subtract>
 struct ComplexVelocity : Shape<3, 6, 0, 6> {
     static HWY_INLINE std::size_t perGroup() { return hn::Lanes(D()); }
 
-    template <class Put, class Pairs>
-    static HWY_INLINE void half(V gx, V gy, V gz, Pairs pairs, const double* u, double* out) {
+    template <class Put>
+    static HWY_INLINE void half(V px, V py, V pz, const double* u, double* out) {
         V ux, uy, uz;
         loadComplex(u, ux, uy, uz);
-        const V px = hn::TableLookupLanes(gx, pairs), py = hn::TableLookupLanes(gy, pairs),
-                pz = hn::TableLookupLanes(gz, pairs);
         // Odd lanes (imaginary parts) from u, even lanes (real parts) changed.
         putComplex<Put>(hn::OddEven(ux, plusOrMinus(subtract, ux, px)), hn::OddEven(uy, plusOrMinus(subtract, uy, py)),
                         hn::OddEven(uz, plusOrMinus(subtract, uz, pz)), out);
@@ -129,17 +159,15 @@ struct ComplexVelocity : Shape<3, 6, 0, 6> {
     template <class Put>
     static HWY_INLINE void group(const Constants& k, const double* p, const double* u, const double*,
                                  double* out) {
-        const D d;
-        const hn::RebindToSigned<D> di;
-        const std::size_t lanes = hn::Lanes(d);
-        const auto element = hn::ShiftRight<1>(hn::Iota(di, 0));
-        const auto first = hn::IndicesFromVec(d, element);
-        const auto second = hn::IndicesFromVec(d, hn::Add(element, hn::Set(di, static_cast<std::int64_t>(lanes / 2))));
-        V x, y, z, gx, gy, gz;
+        const std::size_t lanes = hn::Lanes(D());
+        V x, y, z, gx, gy, gz, ax, ay, az, bx, by, bz;
         loadReal(p, x, y, z);
         gridAt(k, x, y, z, gx, gy, gz);
-        half<Put>(gx, gy, gz, first, u, out);
-        half<Put>(gx, gy, gz, second, u + 3 * lanes, out + 3 * lanes);
+        repeatInPairs(gx, ax, bx);
+        repeatInPairs(gy, ay, by);
+        repeatInPairs(gz, az, bz);
+        half<Put>(ax, ay, az, u, out);
+        half<Put>(bx, by, bz, u + 3 * lanes, out + 3 * lanes);
     }
 };
 
