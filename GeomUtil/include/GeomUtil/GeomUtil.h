@@ -13,6 +13,7 @@
 #include <GeomUtil/FramePose.h>
 #include <GeomUtil/KinematicsRecipes.h>
 #include <GeomUtil/ParallelFor.h>
+#include <GeomUtil/PeriodicImages.h>
 #include <GeomUtil/PeriodicPair.h>
 #include <GeomUtil/Quaternion.h>
 #include <GeomUtil/ReferenceFrameDB.h>
