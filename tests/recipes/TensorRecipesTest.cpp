@@ -85,7 +85,11 @@ std::vector<E> rotatedAll(const RealTensor& r, const std::vector<E>& values) {
 }
 
 class TensorRecipes : public MeshFixture {
-protected:
+public:
+    // For the helpers below, which run in the tests' bodies.
+    using MeshFixture::computed;
+    using MeshFixture::putArray;
+
     // A variable of the zone holding `values`, catalogued with `tensorType`.
     template <class E>
     static void putVariable(const std::string& name, const char* tensorType, const char* dataType,
@@ -251,7 +255,7 @@ TEST_F(TensorRecipes, EveryOtherTensorTypeKeepsTheVectorRecipe) {
         putVariable("flow", tensorType, "Real", values);
         Database().remove(std::string(zone) + "/flow-frame-rotor");
         setFaceZoneTransformationRecipes<double>(zone, {{"rotor", {"flow"}}}, {});
-        EXPECT_TRUE(sameBits(mappedVectors(toFrame("rotor", false), values), computed<Real>(zone, "flow-frame-rotor")));
+        EXPECT_TRUE(sameBits(mappedVectors(toFrame("rotor", false), values), computed<Real>(zone, "flow-frame-rotor", count)));
     }
 }
 
