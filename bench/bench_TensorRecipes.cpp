@@ -136,12 +136,14 @@ void bufferLoop(benchmark::State& state, std::int64_t n, const Kind& k, Body bod
     account(state, n, k);
 }
 
+/// The kind and size the store holds now (one store for every element type).
+const Kind* builtKind = nullptr;
+std::int64_t builtSize = -1;
+
 /// A face zone "/bench" holding the variable "stress" of kind k (n tensors)
 /// and its "rotor" variant declared; rebuilt only when n or k changes.
 template <class E>
 void setUpZone(std::int64_t n, const Kind& k) {
-    static const Kind* builtKind = nullptr;
-    static std::int64_t builtSize = -1;
     if (builtKind == &k && builtSize == n) return;
     buffers.clear();  // the store needs the room now
     Database::clear();
