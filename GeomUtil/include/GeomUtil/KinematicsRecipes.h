@@ -62,9 +62,10 @@
 /// that is not registered shows when an array is read (FrameNotRegistered,
 /// FrameErrors.h), and the database's errors pass to the host with whatever
 /// was written before them. Arrays are read with the element type of their
-/// table row (getComputedArray<Vector<double,3>>,
-/// <Vector<std::complex<double>,3>> or <double>, a flux being the kernel's
-/// Array<double>). Only the double instances exist.
+/// table row: `getComputedArray<Vector<double,3>>`,
+/// `getComputedArray<Vector<std::complex<double>,3>>` or, for a flux (the
+/// kernel's `Array<double>`), `getComputedArray<double>`. Only the double
+/// instances exist.
 #pragma once
 
 #include <GeomUtil/Export.h>
@@ -90,7 +91,7 @@ struct KinematicVariables {
     std::vector<std::string> coriolis;
     /// Velocities U computed back from the host's U "-relative-to-" F.
     std::vector<std::string> absoluteVelocities;
-    /// Face zones: real scalar fluxes phi (Array<double>), phi
+    /// Face zones: real scalar fluxes phi (`Array<double>`), phi
     /// "-relative-to-" F. Other zones ignore them; the cell setter hands them
     /// on to its face zones with the rest.
     std::vector<std::string> relativeFluxes;
