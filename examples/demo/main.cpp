@@ -27,6 +27,7 @@
 #include "support/VtkWriter.h"
 
 #include <GeomUtil/GeomUtil.h>
+#include <GeomUtil/KinematicsRecipes.h>
 #include <GeomUtil/ParallelForPool.h>
 #include <GeomUtil/TransformationRecipes.h>
 #include <Kernel/Kernel.h>
@@ -163,6 +164,24 @@ int run(const DemoOptions& options, const Ranks& ranks, Timeline& timeline) {
     for (const char* wall : {"/mesh/faces/rotor-hub", "/mesh/faces/rotor-shroud"})
         setFaceZoneTransformationRecipes<double>(wall, {{"rotor", {"wall-shear"}}}, {});
     setNodeZonesTransformationRecipes<double>({"rotor", "stator"});
+    // A turning rotor also needs the terms of the rotating zone: its grid
+    // velocity, the velocity relative to it and that velocity's Coriolis
+    // term, and the centrifugal term, each in global and in rotor components.
+    // The first harmonic's relative velocity is the harmonic itself: the
+    // rotor's steady turn adds to the mean velocity only.
+    // The stator frame stands still: its grid velocity is zero, and nothing
+    // the rotor does recomputes it.
+    if (options.rpm) {
+        geomutil::KinematicVariables rotorTerms;
+        rotorTerms.gridVelocity = true;
+        rotorTerms.centrifugal = true;
+        rotorTerms.relativeVelocities = {"velocity", "velocity-h1"};
+        rotorTerms.coriolis = {"velocity"};
+        setCellZoneKinematicsRecipes<double>("/mesh/cells/rotor", {{"rotor", rotorTerms}});
+        geomutil::KinematicVariables statorTerms;
+        statorTerms.gridVelocity = true;
+        setCellZoneKinematicsRecipes<double>("/mesh/cells/stator", {{"stator", statorTerms}});
+    }
     const std::vector<Variant> declared = declaredArrays(mesh);
     describeDeclarations(mesh, declared, timeline.secondsIn("Recipes"));
 
