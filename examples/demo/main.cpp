@@ -32,8 +32,10 @@
 #include <GeomUtil/TransformationRecipes.h>
 #include <Kernel/Kernel.h>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <numbers>
 #include <optional>
@@ -80,13 +82,26 @@ void setMotion(const AxialFrame& frame) {
 
 // What the setters declared: each zone's "recipe" directory names the arrays
 // that now have a recipe, and their catalogue entries say from what and in
-// which frame they are computed.
+// which frame they are computed. Some are computed from others of the zone
+// (a Coriolis term from the relative velocity, a "-frame-" array from its
+// global one); those come after their sources, so that every read computes
+// its own array and not one it depends on.
 std::vector<Variant> declaredArrays(const RotorStatorMesh& mesh) {
     Database root;
     std::vector<Variant> declared;
-    for (const Zone& zone : mesh.zones())
-        if (root.exists(zone.path + "/recipe"))
-            for (const std::string& name : root.list(zone.path + "/recipe")) declared.push_back(describeVariant(zone, name));
+    for (const Zone& zone : mesh.zones()) {
+        if (!root.exists(zone.path + "/recipe")) continue;
+        std::vector<Variant> ofZone;
+        for (const std::string& name : root.list(zone.path + "/recipe")) ofZone.push_back(describeVariant(zone, name));
+        const std::function<int(const Variant&)> depth = [&](const Variant& v) {
+            for (const Variant& source : ofZone)
+                if (source.name == v.source && source.name != v.name) return 1 + depth(source);
+            return 0;
+        };
+        std::stable_sort(ofZone.begin(), ofZone.end(),
+                         [&](const Variant& a, const Variant& b) { return depth(a) < depth(b); });
+        declared.insert(declared.end(), ofZone.begin(), ofZone.end());
+    }
     return declared;
 }
 

@@ -179,21 +179,25 @@ TEST(GridVelocityOracle, TangentDerivativeIsOmegaCrossTheLever) {
 
 // The library's "grid-velocity-of-" F, read through the host's road, is the
 // same velocity: each of kFrames frames turns at its own rate about its own
-// axis and centre, and its zone's centroids are the points the tangent
-// registry put there.
+// axis and centre; the centroids of its cell zone and the coordinates of
+// that zone's solver node zone are the points the tangent registry put
+// there, and both zones' grid velocities are read.
 TEST(GridVelocityOracle, LibraryGridVelocityIsTheAngleDerivative) {
     Database::clear();
     geomutil::ReferenceFrameDB<double>* frames = geomutil::getReferenceFrameDB<double>();
     std::mt19937_64 random(testSeed());
     const std::size_t perFrame = kCases / kFrames;
     double worstTangent = 0.0, worstCross = 0.0;
+    Database().get<std::vector<std::string>>("/face-zones") = {};
     for (int f = 0; f < kFrames; ++f) {
-        const std::string frame = "F" + std::to_string(f), zone = "/oracle/zone" + std::to_string(f);
+        const std::string frame = "F" + std::to_string(f), zone = "/oracle/cells" + std::to_string(f);
+        const std::string nodeZone = "/oracle/nodes" + std::to_string(f);
         // One frame, several points in it.
         std::vector<TurningPoint> cases(perFrame, randomTurningPoint(random));
         for (TurningPoint& t : cases) t.framePoint = randomPointAbout(t.axis, random);
         const TurningPoint& first = cases[0];
-        frames->setItem(frame, geomutil::frameFromPose(geomutil::rotationMatrix(first.axis, first.angle), first.centre));
+        frames->setItem(frame,
+                        geomutil::frameFromPose(geomutil::rotationMatrix(first.axis, first.angle), first.centre));
         geomutil::FrameMotion<double> motion;
         motion.angularVelocity = first.angularVelocity();
         motion.centre = first.centre;
@@ -202,30 +206,37 @@ TEST(GridVelocityOracle, LibraryGridVelocityIsTheAngleDerivative) {
         std::vector<TangentMotion> expected;
         for (const TurningPoint& t : cases) expected.push_back(tangentMotion(t));
         Database db;
-        db.makeDirAndParents(zone);
-        db.get<std::uint64_t>(zone + "/size") = perFrame;
-        {
-            const ArrayHandle<Array<Vec, DataArray<Vec>>> centroid = db.get<Array<Vec, DataArray<Vec>>>(zone + "/centroid", perFrame);
-            for (std::size_t i = 0; i < perFrame; ++i) centroid->data[i] = expected[i].position;
+        for (const auto& [path, positions] : {std::pair{zone, "/centroid"}, std::pair{nodeZone, "/node-coord"}}) {
+            db.makeDirAndParents(path);
+            db.get<std::uint64_t>(path + "/size") = perFrame;
+            const ArrayHandle<Array<Vec, DataArray<Vec>>> x =
+                db.get<Array<Vec, DataArray<Vec>>>(path + positions, perFrame);
+            for (std::size_t i = 0; i < perFrame; ++i) x->data[i] = expected[i].position;
         }
+        db.get<std::string>(zone + "/solver-node-zone") = nodeZone;
         geomutil::KinematicVariables grid;
         grid.gridVelocity = true;
         setCellZoneKinematicsRecipes<double>(zone, {{frame, grid}});
-        const ArrayHandle<Array<Vec, DataArray<Vec>>> velocity =
-            getComputedArray<Vec>(zone, "grid-velocity-of-" + frame, perFrame, false);
-        for (std::size_t i = 0; i < perFrame; ++i) {
-            const Vec& x = expected[i].position;
-            const Wide lever[3] = {Wide(x[0]) - first.centre[0], Wide(x[1]) - first.centre[1], Wide(x[2]) - first.centre[2]};
-            const WideVelocity cross = wideCross(first.angularVelocity(), lever);
-            const Vec shifted(x[0] - first.centre[0], x[1] - first.centre[1], x[2] - first.centre[2]);
-            const double crossScale = std::abs(first.rate) * norm(shifted);
-            for (int k = 0; k < 3; ++k) {
-                const double offTangent = ulpsOff(velocity->data[i][k], Wide(expected[i].velocity[k]), scaleOf(cases[i], x));
-                const double offCross = ulpsOff(velocity->data[i][k], cross.v[k], crossScale);
-                worstTangent = std::max(worstTangent, offTangent);
-                worstCross = std::max(worstCross, offCross);
-                EXPECT_LE(offTangent, kTangentUlps) << frame << " point " << i << " component " << k;
-                EXPECT_LE(offCross, kCrossUlps) << frame << " point " << i << " component " << k;
+        for (const std::string& path : {zone, nodeZone}) {
+            SCOPED_TRACE(path);
+            const ArrayHandle<Array<Vec, DataArray<Vec>>> velocity =
+                getComputedArray<Vec>(path, "grid-velocity-of-" + frame, perFrame, false);
+            for (std::size_t i = 0; i < perFrame; ++i) {
+                const Vec& x = expected[i].position;
+                const Wide lever[3] = {Wide(x[0]) - first.centre[0], Wide(x[1]) - first.centre[1],
+                                       Wide(x[2]) - first.centre[2]};
+                const WideVelocity cross = wideCross(first.angularVelocity(), lever);
+                const Vec shifted(x[0] - first.centre[0], x[1] - first.centre[1], x[2] - first.centre[2]);
+                const double crossScale = std::abs(first.rate) * norm(shifted);
+                for (int k = 0; k < 3; ++k) {
+                    const double offTangent =
+                        ulpsOff(velocity->data[i][k], Wide(expected[i].velocity[k]), scaleOf(cases[i], x));
+                    const double offCross = ulpsOff(velocity->data[i][k], cross.v[k], crossScale);
+                    worstTangent = std::max(worstTangent, offTangent);
+                    worstCross = std::max(worstCross, offCross);
+                    EXPECT_LE(offTangent, kTangentUlps) << frame << " point " << i << " component " << k;
+                    EXPECT_LE(offCross, kCrossUlps) << frame << " point " << i << " component " << k;
+                }
             }
         }
         frames->removeItem(frame);

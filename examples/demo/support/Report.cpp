@@ -58,8 +58,8 @@ void describeDeclarations(const RotorStatorMesh& mesh, const std::vector<Variant
               << " for " << mesh.zones(ZoneRole::NodeZone).size() << " node zones\n";
     const auto kinematic = std::count_if(declared.begin(), declared.end(), [](const Variant& v) { return v.kinematic.has_value(); });
     if (kinematic > 0)
-        std::cout << "  setCellZoneKinematicsRecipes for the rotor (its frame's motion) and the stator (at rest): "
-                  << kinematic << " kinematic arrays\n";
+        std::cout << "  setCellZoneKinematicsRecipes for the rotor (its frame's motion) and the stator (at rest),\n"
+                  << "  passed on to their face and solver node zones: " << kinematic << " kinematic arrays\n";
     std::cout
               << "  " << declared.size() << " recipes stored in the recipe directories of " << zones.size()
               << " zones, in " << duration(seconds) << "; nothing computed yet\n";
