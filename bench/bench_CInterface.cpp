@@ -1,7 +1,10 @@
 // A fresh read through the C interface (gu_computed_array, then
 // gu_array_release) against the same read through C++ (getComputedArray and
 // the handle's release), in one run: what crossing the boundary costs on
-// the call a host makes most. Goal: at most 1.2 x the C++ call.
+// the call a host makes most. Goal: at most 1.2 x the C++ call. The texts
+// are given both ways a C host can: nul-terminated, and with their lengths
+// (gu_computed_array_n), as a host holding its names as std::string or
+// Fortran texts does.
 #include <GeomUtil/Vector.h>
 #include <GeomUtil/geomutil_c.h>
 #include <Kernel/Kernel.h>
@@ -60,12 +63,30 @@ void BM_CFreshRead(benchmark::State& state) {
     }
 }
 
+template <class E>
+void BM_CFreshReadN(benchmark::State& state) {
+    constexpr bool complex = sizeof(E) == 6 * sizeof(double);
+    const auto read = complex ? &gu_computed_complex_array_n : &gu_computed_array_n;
+    prepare<E>();
+    for (auto _ : state) {
+        gu_array* handle = nullptr;
+        const double* data = nullptr;
+        std::uint64_t count = 0;
+        if (read(zone.data(), zone.size(), array.data(), array.size(), elements, 0, &handle, &data, &count) != GU_OK)
+            state.SkipWithError(gu_last_error());
+        benchmark::DoNotOptimize(data);
+        gu_array_release(handle);
+    }
+}
+
 using Real = Vector<double, 3>;
 using Complex = Vector<std::complex<double>, 3>;
 
 BENCHMARK(BM_CxxFreshRead<Real>)->Name("BM_CxxFreshRead<Real>");
 BENCHMARK(BM_CFreshRead<Real>)->Name("BM_CFreshRead<Real>");
+BENCHMARK(BM_CFreshReadN<Real>)->Name("BM_CFreshReadN<Real>");
 BENCHMARK(BM_CxxFreshRead<Complex>)->Name("BM_CxxFreshRead<Complex>");
 BENCHMARK(BM_CFreshRead<Complex>)->Name("BM_CFreshRead<Complex>");
+BENCHMARK(BM_CFreshReadN<Complex>)->Name("BM_CFreshReadN<Complex>");
 
 }  // namespace

@@ -2,10 +2,13 @@
 // variant recomputed through getComputedArray (its recipe stamp renewed) on
 // the reading thread alone and through the host's parallel-for on 8 threads
 // (std::threads started per loop, a standing ThreadPool, and oneTBB's arena of 8 where built with it), on 10^3 to
-// 10^7 elements; the same bytes through the streaming loop out[i] = in[i] + f
-// split over the same 8 threads; and, to place parallelMinimumElements, the
+// 10^7 elements; the same read after 3 ms of the host's own work on the
+// reading thread (AfterHost/..., as the demo's checks between its reads),
+// when a pool's threads have gone to sleep; the same bytes through the
+// streaming loop out[i] = in[i] + f split over the same 8 threads; and, to place parallelMinimumElements, the
 // chosen path's bare loop split on every thread count against unsplit
-// around that size. Names read <what>/<parallel-for>/<elements>. Not pinned
+// around that size. Names read <what>/<parallel-for>/<elements>
+// (AfterHost/<host work>/<parallel-for>/<elements>). Not pinned
 // to a core (bench/run-benchmarks pins): run it alone on the machine.
 #include "ArrayTransformPaths.h"
 #include "ArrayTransformSplit.h"
@@ -27,7 +30,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -101,17 +106,40 @@ void account(benchmark::State& state, std::int64_t n) {
     state.SetBytesProcessed(state.iterations() * n * static_cast<std::int64_t>(3 * sizeof(double)));
 }
 
-void road(benchmark::State& state, std::int64_t n, const Pool& pool) {
+// What a host does on the reading thread between two reads, as the demo's
+// checks do, long enough (3 ms or more) for a pool's waiting threads to go
+// to sleep: computation that leaves the caches alone, or a pass over more
+// memory than the last-level cache holds, so that the read finds its
+// source in memory.
+enum class HostWork { none, compute, memory };
+
+void hostWork(HostWork work) {
+    static std::vector<double> scratch(std::size_t(8) << 20);  // 64 MiB
+    if (work == HostWork::compute) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(3);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+    } else if (work == HostWork::memory) {
+        for (double& d : scratch) d += 1.0;
+        benchmark::DoNotOptimize(scratch.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+void road(benchmark::State& state, std::int64_t n, const Pool& pool, HostWork between = HostWork::none) {
     setUpZone(n);
     geomutil::setParallelFor(pool.parallelFor);
     const auto count = static_cast<std::uint64_t>(n);
     getComputedArray<Real>("/bench", "centroid-frame-rotor", count, false);  // creation is not measured
     Database db;
     for (auto _ : state) {
+        hostWork(between);  // not timed
+        const auto start = std::chrono::steady_clock::now();
         db.touch("/bench/recipe/centroid-frame-rotor");
         const auto variant = getComputedArray<Real>("/bench", "centroid-frame-rotor", count, false);
         benchmark::DoNotOptimize(variant->data);
         benchmark::ClobberMemory();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
     geomutil::setParallelFor({});
     account(state, n);
@@ -155,6 +183,15 @@ void registerAll() {
         for (const Pool& pool : pools())
             add("Road/" + std::string(pool.name) + "/" + std::to_string(n),
                 [n, &pool](benchmark::State& s) { road(s, n, pool); });
+    const auto addManual = [](const std::string& name, auto body) {
+        benchmark::RegisterBenchmark(name.c_str(), body)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(200);
+    };
+    // The road after the host's own work: only the read is timed.
+    for (const auto& [label, between] : {std::pair{"compute", HostWork::compute}, std::pair{"memory", HostWork::memory}})
+        for (const std::int64_t n : {20'000, 100'000, 1'000'000})
+            for (const Pool& pool : pools())
+                addManual("AfterHost/" + std::string(label) + "/" + pool.name + "/" + std::to_string(n),
+                          [n, &pool, between = between](benchmark::State& s) { road(s, n, pool, between); });
     for (const std::int64_t n : {1'000'000, 10'000'000})
         add("Stream/8/" + std::to_string(n), [n](benchmark::State& s) {
             const Real f(0.5, -0.5, 0.25);

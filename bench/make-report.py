@@ -103,8 +103,8 @@ def main():
              "`/mesh/cell-zones/fluid-3/centroid-frame-rotor`) against "
              "`std::unordered_map<std::string, void*>::find` on the same keys.")
     w.append("- `bench_ComputedArray`: a fresh re-read through `getComputedArray` against a plain `find`.")
-    w.append("- `bench_CInterface`: a fresh read through the C interface (`gu_computed_array`, "
-             "`gu_array_release`) against the same read through `getComputedArray`.")
+    w.append("- `bench_CInterface`: a fresh read through the C interface (`gu_computed_array` and "
+             "`gu_computed_array_n`, then `gu_array_release`) against the same read through `getComputedArray`.")
     w.append("- `bench_Transform`: `Transform<T>` member calls over an array, both scalar kinds (not in the tables).\n")
     w.append("## Machine and flags\n")
     w.append(f"- CPU: {cpu_model()}, {os.cpu_count()} cores; run pinned to core {args.cpu}; "
@@ -207,16 +207,19 @@ def main():
     w.append("")
 
     w.append("## Fresh read through the C interface\n")
-    w.append("`gu_computed_array` and `gu_array_release` of an array that is up to date, against "
-             "`getComputedArray` and the handle's release in C++ (goal: at most 1.2). The C call turns its two "
-             "texts into the `std::string` values the C++ call takes; it keeps them per thread and compares "
-             "before it copies, so a read of the same array again costs two comparisons.\n")
-    w.append("| element | C++ ns | C ns | ratio |")
-    w.append("|---|---:|---:|---:|")
+    w.append("A read of an array that is up to date through C, then `gu_array_release`, against "
+             "`getComputedArray` and the handle's release in C++ (goal: at most 1.2): `gu_computed_array` "
+             "with nul-terminated texts, and `gu_computed_array_n` with the texts' lengths, as a host holding "
+             "its names with lengths (and the Fortran module) reads. Both hand the texts to the kernel's "
+             "evaluation as views, so the C read copies and compares nothing the C++ read does not; what is "
+             "left is one call frame, the release call and, without lengths, two `strlen`.\n")
+    w.append("| element | C++ ns | C ns | ratio | C with lengths ns | ratio |")
+    w.append("|---|---:|---:|---:|---:|---:|")
     for e in ("Real", "Complex"):
         cxx, c = capi.get(f"BM_CxxFreshRead<{e}>"), capi.get(f"BM_CFreshRead<{e}>")
-        if cxx is not None and c is not None:
-            w.append(f"| {e} | {cxx:.1f} | {c:.1f} | {mark(c / cxx, 1.2)} |")
+        n = capi.get(f"BM_CFreshReadN<{e}>")
+        if cxx is not None and c is not None and n is not None:
+            w.append(f"| {e} | {cxx:.1f} | {c:.1f} | {mark(c / cxx, 1.2)} | {n:.1f} | {mark(n / cxx, 1.2)} |")
     w.append("")
     # The threads' table is measured by hand (bench/bench_Threads.cpp, not
     # pinned to a core) and kept as written.

@@ -28,11 +28,16 @@ module geomutil
   end type gu_tangent
 
   public :: gu_interface_version, gu_library_version, gu_last_error, gu_last_error_advice, gu_status_name
-  public :: gu_rotation_matrix, gu_frame_set, gu_frame_get, gu_frame_add_default, gu_frame_remove, &
-    gu_frame_names, gu_frame_print, gu_alias_set, gu_alias_remove, gu_alias_clear
+  public :: gu_rotation_matrix, gu_frame_set, gu_frame_set_transform, gu_frame_get, gu_frame_add_default, &
+    gu_frame_remove, gu_frame_names, gu_frame_print, gu_alias_set, gu_alias_remove, gu_alias_clear
   public :: gu_frame_set_motion, gu_frame_remove_motion, gu_frame_get_motion, gu_frame_has_motion, gu_frame_revisions
   public :: gu_map_positions, gu_map_vectors, gu_map_complex_vectors
-  public :: gu_tangent_rotation_matrix, gu_tangent_frame_set, gu_tangent_map_positions, gu_tangent_map_vectors
+  public :: gu_tangent_rotation_matrix, gu_tangent_frame_set, gu_tangent_frame_set_transform, gu_tangent_frame_get, &
+    gu_tangent_frame_add_default, gu_tangent_frame_remove, gu_tangent_frame_names, gu_tangent_frame_print, &
+    gu_tangent_alias_set, gu_tangent_alias_remove, gu_tangent_alias_clear
+  public :: gu_tangent_frame_set_motion, gu_tangent_frame_remove_motion, gu_tangent_frame_get_motion, &
+    gu_tangent_frame_has_motion, gu_tangent_frame_revisions
+  public :: gu_tangent_map_positions, gu_tangent_map_vectors
   public :: gu_make_dir, gu_exists, gu_list, gu_remove, gu_touch, gu_set_size, gu_get_size, gu_set_int, &
     gu_get_int, gu_set_string, gu_get_string, gu_set_strings, gu_get_strings
   public :: gu_array_get, gu_complex_array_get, gu_array_release, gu_catalogue, gu_set_memory_limit, &
@@ -102,10 +107,11 @@ module geomutil
       real(c_double), intent(out) :: quaternion(4), origin(3), offset(3)
       integer(c_int) :: c_frame_get
     end function
-    function c_frame_names(names) bind(C, name="gu_frame_names")
-      import :: c_int, c_ptr
-      type(c_ptr), intent(out) :: names
-      integer(c_int) :: c_frame_names
+    function c_frame_set_transform(name, quaternion, origin, offset) bind(C, name="gu_frame_set_transform")
+      import :: c_int, c_double, c_char
+      character(kind=c_char), intent(in) :: name(*)
+      real(c_double), intent(in) :: quaternion(4), origin(3), offset(3)
+      integer(c_int) :: c_frame_set_transform
     end function
     function c_frame_set_motion(name, angular_velocity, centre, translational_velocity, angular_acceleration) &
         bind(C, name="gu_frame_set_motion")
@@ -123,26 +129,9 @@ module geomutil
       integer(c_int), intent(out) :: has_translation, has_acceleration
       integer(c_int) :: c_frame_get_motion
     end function
-    function c_frame_has_motion(name, has) bind(C, name="gu_frame_has_motion")
-      import :: c_int, c_char
-      character(kind=c_char), intent(in) :: name(*)
-      integer(c_int), intent(out) :: has
-      integer(c_int) :: c_frame_has_motion
-    end function
-    function c_frame_revisions(name, pose, motion) bind(C, name="gu_frame_revisions")
-      import :: c_int, c_char, c_int64_t
-      character(kind=c_char), intent(in) :: name(*)
-      integer(c_int64_t), intent(out) :: pose, motion
-      integer(c_int) :: c_frame_revisions
-    end function
     function gu_frame_print() bind(C, name="gu_frame_print")
       import :: c_int
       integer(c_int) :: gu_frame_print
-    end function
-    function c_alias_set(alias, source) bind(C, name="gu_alias_set")
-      import :: c_int, c_char
-      character(kind=c_char), intent(in) :: alias(*), source(*)
-      integer(c_int) :: c_alias_set
     end function
     function gu_alias_clear() bind(C, name="gu_alias_clear")
       import :: c_int
@@ -160,6 +149,44 @@ module geomutil
       character(kind=c_char), intent(in) :: name(*)
       type(gu_tangent), intent(in) :: rotation(9), origin(3)
       integer(c_int) :: c_tangent_frame_set
+    end function
+    function c_tangent_frame_set_transform(name, quaternion, origin, offset) &
+        bind(C, name="gu_tangent_frame_set_transform")
+      import :: c_int, c_char, gu_tangent
+      character(kind=c_char), intent(in) :: name(*)
+      type(gu_tangent), intent(in) :: quaternion(4), origin(3), offset(3)
+      integer(c_int) :: c_tangent_frame_set_transform
+    end function
+    function c_tangent_frame_get(name, quaternion, origin, offset) bind(C, name="gu_tangent_frame_get")
+      import :: c_int, c_char, gu_tangent
+      character(kind=c_char), intent(in) :: name(*)
+      type(gu_tangent), intent(out) :: quaternion(4), origin(3), offset(3)
+      integer(c_int) :: c_tangent_frame_get
+    end function
+    function c_tangent_frame_set_motion(name, angular_velocity, centre, translational_velocity, &
+        angular_acceleration) bind(C, name="gu_tangent_frame_set_motion")
+      import :: c_int, c_char, c_ptr, gu_tangent
+      character(kind=c_char), intent(in) :: name(*)
+      type(gu_tangent), intent(in) :: angular_velocity(3), centre(3)
+      type(c_ptr), value :: translational_velocity, angular_acceleration
+      integer(c_int) :: c_tangent_frame_set_motion
+    end function
+    function c_tangent_frame_get_motion(name, angular_velocity, centre, translational_velocity, has_translation, &
+        angular_acceleration, has_acceleration) bind(C, name="gu_tangent_frame_get_motion")
+      import :: c_int, c_char, gu_tangent
+      character(kind=c_char), intent(in) :: name(*)
+      type(gu_tangent), intent(out) :: angular_velocity(3), centre(3), translational_velocity(3), &
+        angular_acceleration(3)
+      integer(c_int), intent(out) :: has_translation, has_acceleration
+      integer(c_int) :: c_tangent_frame_get_motion
+    end function
+    function gu_tangent_frame_print() bind(C, name="gu_tangent_frame_print")
+      import :: c_int
+      integer(c_int) :: gu_tangent_frame_print
+    end function
+    function gu_tangent_alias_clear() bind(C, name="gu_tangent_alias_clear")
+      import :: c_int
+      integer(c_int) :: gu_tangent_alias_clear
     end function
 
     function c_exists(path, exists) bind(C, name="gu_exists")
@@ -261,6 +288,28 @@ module geomutil
       character(kind=c_char), intent(in) :: name(*)
       integer(c_int) :: c_name_call
     end function
+    function c_names_call(names) bind(C)
+      import :: c_int, c_ptr
+      type(c_ptr), intent(out) :: names
+      integer(c_int) :: c_names_call
+    end function
+    function c_two_names_call(first, second) bind(C)
+      import :: c_int, c_char
+      character(kind=c_char), intent(in) :: first(*), second(*)
+      integer(c_int) :: c_two_names_call
+    end function
+    function c_has_motion(name, has) bind(C)
+      import :: c_int, c_char
+      character(kind=c_char), intent(in) :: name(*)
+      integer(c_int), intent(out) :: has
+      integer(c_int) :: c_has_motion
+    end function
+    function c_revisions(name, pose, motion) bind(C)
+      import :: c_int, c_char, c_int64_t
+      character(kind=c_char), intent(in) :: name(*)
+      integer(c_int64_t), intent(out) :: pose, motion
+      integer(c_int) :: c_revisions
+    end function
     function c_map(from, to, input, output, n) bind(C)
       import :: c_int, c_char, c_double, c_size_t
       character(kind=c_char), intent(in) :: from(*), to(*)
@@ -291,9 +340,10 @@ module geomutil
       integer(c_size_t), value :: to_count, from_count
       integer(c_int) :: c_zone_recipes
     end function
-    function c_computed(zone, name, n, optional_array, array, data, count) bind(C)
-      import :: c_int, c_char, c_ptr, c_int64_t
+    function c_computed(zone, zone_length, name, name_length, n, optional_array, array, data, count) bind(C)
+      import :: c_int, c_char, c_ptr, c_int64_t, c_size_t
       character(kind=c_char), intent(in) :: zone(*), name(*)
+      integer(c_size_t), value :: zone_length, name_length
       integer(c_int64_t), value :: n
       integer(c_int), value :: optional_array
       type(c_ptr), intent(out) :: array, data
@@ -307,6 +357,18 @@ module geomutil
   procedure(c_name_call), bind(C, name="gu_frame_remove") :: c_frame_remove
   procedure(c_name_call), bind(C, name="gu_alias_remove") :: c_alias_remove
   procedure(c_name_call), bind(C, name="gu_frame_remove_motion") :: c_frame_remove_motion
+  procedure(c_name_call), bind(C, name="gu_tangent_frame_add_default") :: c_tangent_frame_add_default
+  procedure(c_name_call), bind(C, name="gu_tangent_frame_remove") :: c_tangent_frame_remove
+  procedure(c_name_call), bind(C, name="gu_tangent_alias_remove") :: c_tangent_alias_remove
+  procedure(c_name_call), bind(C, name="gu_tangent_frame_remove_motion") :: c_tangent_frame_remove_motion
+  procedure(c_names_call), bind(C, name="gu_frame_names") :: c_frame_names
+  procedure(c_names_call), bind(C, name="gu_tangent_frame_names") :: c_tangent_frame_names
+  procedure(c_two_names_call), bind(C, name="gu_alias_set") :: c_alias_set
+  procedure(c_two_names_call), bind(C, name="gu_tangent_alias_set") :: c_tangent_alias_set
+  procedure(c_has_motion), bind(C, name="gu_frame_has_motion") :: c_frame_has_motion
+  procedure(c_has_motion), bind(C, name="gu_tangent_frame_has_motion") :: c_tangent_frame_has_motion
+  procedure(c_revisions), bind(C, name="gu_frame_revisions") :: c_frame_revisions
+  procedure(c_revisions), bind(C, name="gu_tangent_frame_revisions") :: c_tangent_frame_revisions
   procedure(c_name_call), bind(C, name="gu_make_dir") :: c_make_dir
   procedure(c_name_call), bind(C, name="gu_remove") :: c_remove
   procedure(c_name_call), bind(C, name="gu_touch") :: c_touch
@@ -319,8 +381,10 @@ module geomutil
   procedure(c_array_get), bind(C, name="gu_complex_array_get") :: c_complex_array_get
   procedure(c_zone_recipes), bind(C, name="gu_set_cell_zone_recipes") :: c_set_cell_zone_recipes
   procedure(c_zone_recipes), bind(C, name="gu_set_face_zone_recipes") :: c_set_face_zone_recipes
-  procedure(c_computed), bind(C, name="gu_computed_array") :: c_computed_array
-  procedure(c_computed), bind(C, name="gu_computed_complex_array") :: c_computed_complex_array
+  ! The reads take the texts with their lengths: a Fortran text is passed as
+  ! it is, with no nul-terminated copy made on every read.
+  procedure(c_computed), bind(C, name="gu_computed_array_n") :: c_computed_array
+  procedure(c_computed), bind(C, name="gu_computed_complex_array_n") :: c_computed_complex_array
 
   !> Texts handed to C: one buffer of nul-terminated texts, and their
   !> addresses (c_null_ptr for a blank entry when asked).
@@ -430,6 +494,14 @@ contains
     real(c_double), intent(in) :: rotation(3, 3), origin(3)
     status = c_frame_set(c_text(name), reshape(transpose(rotation), [9]), origin)
   end function gu_frame_set
+
+  !> Registers or replaces the frame from its transform's parts: quaternion
+  !> (w, x, y, z), origin, offset.
+  integer(c_int) function gu_frame_set_transform(name, quaternion, origin, offset) result(status)
+    character(len=*), intent(in) :: name
+    real(c_double), intent(in) :: quaternion(4), origin(3), offset(3)
+    status = c_frame_set_transform(c_text(name), quaternion, origin, offset)
+  end function gu_frame_set_transform
 
   !> The frame's transform: quaternion (w, x, y, z), origin, offset.
   integer(c_int) function gu_frame_get(name, quaternion, origin, offset) result(status)
@@ -564,6 +636,94 @@ contains
     type(gu_tangent), intent(in) :: rotation(3, 3), origin(3)
     status = c_tangent_frame_set(c_text(name), reshape(transpose(rotation), [9]), origin)
   end function gu_tangent_frame_set
+
+  integer(c_int) function gu_tangent_frame_set_transform(name, quaternion, origin, offset) result(status)
+    character(len=*), intent(in) :: name
+    type(gu_tangent), intent(in) :: quaternion(4), origin(3), offset(3)
+    status = c_tangent_frame_set_transform(c_text(name), quaternion, origin, offset)
+  end function gu_tangent_frame_set_transform
+
+  integer(c_int) function gu_tangent_frame_get(name, quaternion, origin, offset) result(status)
+    character(len=*), intent(in) :: name
+    type(gu_tangent), intent(out) :: quaternion(4), origin(3), offset(3)
+    status = c_tangent_frame_get(c_text(name), quaternion, origin, offset)
+  end function gu_tangent_frame_get
+
+  integer(c_int) function gu_tangent_frame_add_default(name) result(status)
+    character(len=*), intent(in) :: name
+    status = c_tangent_frame_add_default(c_text(name))
+  end function gu_tangent_frame_add_default
+
+  integer(c_int) function gu_tangent_frame_remove(name) result(status)
+    character(len=*), intent(in) :: name
+    status = c_tangent_frame_remove(c_text(name))
+  end function gu_tangent_frame_remove
+
+  integer(c_int) function gu_tangent_frame_names(names) result(status)
+    character(len=:), allocatable, intent(out) :: names(:)
+    type(c_ptr) :: list
+    status = c_tangent_frame_names(list)
+    if (status == GU_OK) call from_c_strings(list, names)
+  end function gu_tangent_frame_names
+
+  !> As gu_frame_set_motion, in the tangent registry.
+  integer(c_int) function gu_tangent_frame_set_motion(name, angular_velocity, centre, translational_velocity, &
+      angular_acceleration) result(status)
+    character(len=*), intent(in) :: name
+    type(gu_tangent), intent(in) :: angular_velocity(3), centre(3)
+    type(gu_tangent), intent(in), optional, target :: translational_velocity(3), angular_acceleration(3)
+    type(c_ptr) :: velocity, acceleration
+    velocity = c_null_ptr
+    acceleration = c_null_ptr
+    if (present(translational_velocity)) velocity = c_loc(translational_velocity)
+    if (present(angular_acceleration)) acceleration = c_loc(angular_acceleration)
+    status = c_tangent_frame_set_motion(c_text(name), angular_velocity, centre, velocity, acceleration)
+  end function gu_tangent_frame_set_motion
+
+  integer(c_int) function gu_tangent_frame_remove_motion(name) result(status)
+    character(len=*), intent(in) :: name
+    status = c_tangent_frame_remove_motion(c_text(name))
+  end function gu_tangent_frame_remove_motion
+
+  integer(c_int) function gu_tangent_frame_get_motion(name, angular_velocity, centre, translational_velocity, &
+      has_translation, angular_acceleration, has_acceleration) result(status)
+    character(len=*), intent(in) :: name
+    type(gu_tangent), intent(out) :: angular_velocity(3), centre(3), translational_velocity(3), &
+      angular_acceleration(3)
+    logical, intent(out) :: has_translation, has_acceleration
+    integer(c_int) :: translation, acceleration
+    translation = 0
+    acceleration = 0
+    status = c_tangent_frame_get_motion(c_text(name), angular_velocity, centre, translational_velocity, translation, &
+                                        angular_acceleration, acceleration)
+    has_translation = translation /= 0
+    has_acceleration = acceleration /= 0
+  end function gu_tangent_frame_get_motion
+
+  integer(c_int) function gu_tangent_frame_has_motion(name, has) result(status)
+    character(len=*), intent(in) :: name
+    logical, intent(out) :: has
+    integer(c_int) :: found
+    found = 0
+    status = c_tangent_frame_has_motion(c_text(name), found)
+    has = found /= 0
+  end function gu_tangent_frame_has_motion
+
+  integer(c_int) function gu_tangent_frame_revisions(name, pose, motion) result(status)
+    character(len=*), intent(in) :: name
+    integer(c_int64_t), intent(out) :: pose, motion
+    status = c_tangent_frame_revisions(c_text(name), pose, motion)
+  end function gu_tangent_frame_revisions
+
+  integer(c_int) function gu_tangent_alias_set(alias, source) result(status)
+    character(len=*), intent(in) :: alias, source
+    status = c_tangent_alias_set(c_text(alias), c_text(source))
+  end function gu_tangent_alias_set
+
+  integer(c_int) function gu_tangent_alias_remove(alias) result(status)
+    character(len=*), intent(in) :: alias
+    status = c_tangent_alias_remove(c_text(alias))
+  end function gu_tangent_alias_remove
 
   integer(c_int) function gu_tangent_map_positions(from, to, positions, mapped) result(status)
     character(len=*), intent(in) :: from, to
@@ -771,7 +931,8 @@ contains
     type(c_ptr) :: data
     integer(c_int64_t) :: count
     nullify(values)
-    status = c_computed_array(c_text(zone), c_text(name), n, merge(1_c_int, 0_c_int, is_optional), array, data, count)
+    status = c_computed_array(zone, int(len_trim(zone), c_size_t), name, int(len_trim(name), c_size_t), n, &
+                              merge(1_c_int, 0_c_int, is_optional), array, data, count)
     if (status == GU_OK) call c_f_pointer(data, values, [3_c_int64_t, count])
   end function gu_computed_array
 
@@ -784,8 +945,8 @@ contains
     type(c_ptr) :: data
     integer(c_int64_t) :: count
     nullify(values)
-    status = c_computed_complex_array(c_text(zone), c_text(name), n, merge(1_c_int, 0_c_int, is_optional), &
-                                      array, data, count)
+    status = c_computed_complex_array(zone, int(len_trim(zone), c_size_t), name, int(len_trim(name), c_size_t), n, &
+                                      merge(1_c_int, 0_c_int, is_optional), array, data, count)
     if (status == GU_OK) call c_f_pointer(data, values, [3_c_int64_t, count])
   end function gu_computed_complex_array
 

@@ -7,9 +7,15 @@
 // instruction-set flags and must not instantiate any of the library's inline
 // templates, which the linker could otherwise pick for baseline code.
 //
-// Elements are three doubles (real) or three (re, im) pairs (complex);
-// `source` and `target` may be the same storage but must not overlap
-// otherwise. Nothing here allocates or starts a thread.
+// The tensor loops compute R T R^T in the one order of
+// geomutil::rotateTensor (<GeomUtil/TensorTransform.h>), element by element,
+// so they give its bits on every path too.
+//
+// Elements are three doubles (real) or three (re, im) pairs (complex), and
+// for tensors nine doubles row by row, six (xx, xy, xz, yy, yz, zz) for
+// symmetric ones, or as many (re, im) pairs; `source` and `target` may be
+// the same storage but must not overlap otherwise. Nothing here allocates
+// or starts a thread.
 #pragma once
 
 #include <cstdint>
@@ -26,13 +32,24 @@ struct RotationConstants {
     double f0, f1, f2;     // the offset added to positions
 };
 
+/// The rotation matrix R the tensor loops apply, row by row: r[3 i + k] is R(i, k).
+struct TensorRotation {
+    double r[9];
+};
+
 /// target[i] = map(source[i]) for i in [0, n); n counts elements, not doubles.
 using ElementLoop = void (*)(const RotationConstants& c, const double* source, double* target, std::uint64_t n);
+/// target[i] = R source[i] R^T for i in [0, n); n counts elements, not doubles.
+using TensorLoop = void (*)(const TensorRotation& r, const double* source, double* target, std::uint64_t n);
 
 struct ElementLoops {
     ElementLoop positions;       // rotation, then offset
     ElementLoop vectors;         // rotation only
     ElementLoop complexVectors;  // real and imaginary parts rotated separately
+    TensorLoop tensors;             // 3x3 tensors, nine doubles row by row
+    TensorLoop complexTensors;      // nine (re, im) pairs; the two parts rotated separately
+    TensorLoop symmTensors;         // symmetric: xx, xy, xz, yy, yz, zz
+    TensorLoop complexSymmTensors;  // six (re, im) pairs in that order
 };
 
 /// Outputs larger than this go to memory by non-temporal stores in the
@@ -48,8 +65,9 @@ struct ElementLoops {
 std::uint64_t streamingOutputBytes() noexcept;
 
 /// Whether the vector paths stream the output of n elements of
-/// `doublesPerElement` doubles each (3 real, 6 complex): whether its size in
-/// bytes exceeds streamingOutputBytes(). The one place the loops decide it.
+/// `doublesPerElement` doubles each (3 real, 6 complex, 6 to 18 for
+/// tensors): whether its size in bytes exceeds streamingOutputBytes(). The
+/// one place the loops decide it.
 bool streamsOutput(std::uint64_t n, std::uint64_t doublesPerElement) noexcept;
 
 /// The size of the last-level cache one core of this processor works in, as

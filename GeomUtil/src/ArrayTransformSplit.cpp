@@ -14,10 +14,12 @@ namespace {
 constexpr std::uintptr_t kLineBytes = 64;
 
 // Chunk 0 is [0, head + kChunkElements), chunk i > 0 starts at
-// head + i * kChunkElements, and the last ends at n.
+// head + i * kChunkElements, and the last ends at n. `Input` is what the
+// loop is given: the rotation's constants or a tensor rotation matrix.
+template <class Loop, class Input>
 struct Chunks {
-    ElementLoop loop;
-    const RotationConstants* constants;
+    Loop loop;
+    const Input* constants;
     const double* source;
     double* target;
     std::uint64_t width, n, head, count;
@@ -29,8 +31,9 @@ struct Chunks {
     }
 };
 
+template <class K>
 void runChunks(const void* context, std::size_t begin, std::size_t end) noexcept {
-    const Chunks& k = *static_cast<const Chunks*>(context);
+    const K& k = *static_cast<const K*>(context);
     if (begin > end || end > k.count) {
         k.outside.store(true, std::memory_order_relaxed);
         return;
@@ -50,10 +53,9 @@ std::uint64_t alignedHead(const double* target, std::uint64_t width) {
     return 0;
 }
 
-}  // namespace
-
-void runElementLoop(const SplitLoop& loop, const RotationConstants& c, const double* source, double* target,
-                    std::uint64_t n, const ParallelFor* parallelFor, std::uint64_t minimumElements) {
+template <class Split, class Input>
+void runSplit(const Split& loop, const Input& c, const double* source, double* target, std::uint64_t n,
+              const ParallelFor* parallelFor, std::uint64_t minimumElements) {
     if (parallelFor == nullptr || !*parallelFor || n < minimumElements || n == 0) {
         loop.loop(c, source, target, n);
         return;
@@ -65,14 +67,27 @@ void runElementLoop(const SplitLoop& loop, const RotationConstants& c, const dou
     std::uint64_t head = alignedHead(target, loop.width);
     if (head >= n) head = 0;
     const std::uint64_t count = (n - head + kChunkElements - 1) / kChunkElements;
-    const Chunks chunks{streams ? loop.streaming : loop.loop, &c, source, target, loop.width, n, head, count};
-    (*parallelFor)(ParallelLoop(static_cast<std::size_t>(count), &runChunks, &chunks));
+    using K = Chunks<decltype(loop.loop), Input>;
+    const K chunks{streams ? loop.streaming : loop.loop, &c, source, target, loop.width, n, head, count};
+    (*parallelFor)(ParallelLoop(static_cast<std::size_t>(count), &runChunks<K>, &chunks));
     if (chunks.outside.load(std::memory_order_relaxed))
         throw std::logic_error("setParallelFor: the parallel-for asked for chunks past the loop's " +
                                std::to_string(count));
     if (const std::uint64_t run = chunks.run.load(std::memory_order_relaxed); run != count)
         throw std::logic_error("setParallelFor: the parallel-for returned having run " + std::to_string(run) +
                                " of the loop's " + std::to_string(count) + " chunks");
+}
+
+}  // namespace
+
+void runElementLoop(const SplitLoop& loop, const RotationConstants& c, const double* source, double* target,
+                    std::uint64_t n, const ParallelFor* parallelFor, std::uint64_t minimumElements) {
+    runSplit(loop, c, source, target, n, parallelFor, minimumElements);
+}
+
+void runElementLoop(const TensorSplitLoop& loop, const TensorRotation& r, const double* source, double* target,
+                    std::uint64_t n, const ParallelFor* parallelFor, std::uint64_t minimumElements) {
+    runSplit(loop, r, source, target, n, parallelFor, minimumElements);
 }
 
 }  // namespace geomutil::internal

@@ -19,9 +19,9 @@
 
 namespace geomutil::internal {
 
-/// The elements of one chunk: a multiple of 8 (3 or 6 doubles an element
-/// then span whole 64-byte lines) and of the widest step of any path (four
-/// groups of eight lanes).
+/// The elements of one chunk: a multiple of 8 (3, 6, 9, 12 or 18 doubles
+/// an element then span whole 64-byte lines) and of the widest step of any
+/// path (four groups of eight lanes).
 inline constexpr std::uint64_t kChunkElements = 1024;
 
 /// One kind of element loop of a path.
@@ -31,6 +31,13 @@ struct SplitLoop {
     std::uint64_t width;    ///< doubles an element: 3 real, 6 complex
 };
 
+/// One kind of tensor loop of a path.
+struct TensorSplitLoop {
+    TensorLoop loop;       ///< the path's loop as the library calls it
+    TensorLoop streaming;  ///< the same loop streaming at every length; null if the path never streams
+    std::uint64_t width;   ///< doubles an element: 6, 9, 12 or 18
+};
+
 /// target[i] = map(source[i]) for i in [0, n), as `loop.loop` computes it:
 /// on the calling thread if `parallelFor` is null or empty or n is below
 /// `minimumElements`, else in chunks through `parallelFor`. Throws what the
@@ -38,6 +45,11 @@ struct SplitLoop {
 /// run every chunk once or runs a range outside the loop; the output is then
 /// incomplete.
 void runElementLoop(const SplitLoop& loop, const RotationConstants& c, const double* source, double* target,
+                    std::uint64_t n, const ParallelFor* parallelFor,
+                    std::uint64_t minimumElements = parallelMinimumElements);
+
+/// The same for a tensor loop: target[i] = R source[i] R^T.
+void runElementLoop(const TensorSplitLoop& loop, const TensorRotation& r, const double* source, double* target,
                     std::uint64_t n, const ParallelFor* parallelFor,
                     std::uint64_t minimumElements = parallelMinimumElements);
 

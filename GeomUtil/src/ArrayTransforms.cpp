@@ -31,6 +31,11 @@ SplitLoop chosen(ElementLoop ElementLoops::*kind, std::uint64_t width) {
     return {path.loops.*kind, path.streamingLoops.*kind, width};
 }
 
+TensorSplitLoop chosen(TensorLoop ElementLoops::*kind, std::uint64_t width) {
+    const ArrayTransformPath& path = chosenArrayTransformPath();
+    return {path.loops.*kind, path.streamingLoops.*kind, width};
+}
+
 }  // namespace
 
 void transformPositions(const Transform<double>& t, const Vector<double, 3>* source, Vector<double, 3>* target,
@@ -48,6 +53,38 @@ void transformVectors(const Transform<double>& t, const Vector<double, 3>* sourc
 void transformVectors(const Transform<double>& t, const Vector<std::complex<double>, 3>* source,
                       Vector<std::complex<double>, 3>* target, std::uint64_t n, const ParallelFor* parallelFor) {
     runElementLoop(chosen(&ElementLoops::complexVectors, 6), rotationConstants(t), doubles(source),
+                   doubles(target), n, parallelFor);
+}
+
+TensorRotation tensorRotation(const SquareTensor<double, 3>& rotation) noexcept {
+    TensorRotation r;
+    for (int k = 0; k < 9; ++k) r.r[k] = rotation.m[k];
+    return r;
+}
+
+void transformTensors(const SquareTensor<double, 3>& rotation, const SquareTensor<double, 3>* source,
+                      SquareTensor<double, 3>* target, std::uint64_t n, const ParallelFor* parallelFor) {
+    runElementLoop(chosen(&ElementLoops::tensors, 9), tensorRotation(rotation), doubles(source), doubles(target), n,
+                   parallelFor);
+}
+
+void transformTensors(const SquareTensor<double, 3>& rotation, const SquareTensor<std::complex<double>, 3>* source,
+                      SquareTensor<std::complex<double>, 3>* target, std::uint64_t n,
+                      const ParallelFor* parallelFor) {
+    runElementLoop(chosen(&ElementLoops::complexTensors, 18), tensorRotation(rotation), doubles(source),
+                   doubles(target), n, parallelFor);
+}
+
+void transformTensors(const SquareTensor<double, 3>& rotation, const SymmTensor<double, 3>* source,
+                      SymmTensor<double, 3>* target, std::uint64_t n, const ParallelFor* parallelFor) {
+    runElementLoop(chosen(&ElementLoops::symmTensors, 6), tensorRotation(rotation), doubles(source),
+                   doubles(target), n, parallelFor);
+}
+
+void transformTensors(const SquareTensor<double, 3>& rotation, const SymmTensor<std::complex<double>, 3>* source,
+                      SymmTensor<std::complex<double>, 3>* target, std::uint64_t n,
+                      const ParallelFor* parallelFor) {
+    runElementLoop(chosen(&ElementLoops::complexSymmTensors, 12), tensorRotation(rotation), doubles(source),
                    doubles(target), n, parallelFor);
 }
 

@@ -8,9 +8,12 @@
 // Each lane holds one element (real) or one (re, im) pair (complex) and goes
 // through exactly the multiplications, additions and subtractions of the
 // scalar Hamilton products, in the same order; the constant products with
-// the zero scalar part of (0, v) come precomputed in RotationConstants. Only
-// Mul, Add and Sub are used: never a fused multiply-add, which rounds once
-// where the scalar formula rounds twice. A run shorter than a group of
+// the zero scalar part of (0, v) come precomputed in RotationConstants. In
+// the tensor loops each lane holds one tensor (of a complex one, its real or
+// its imaginary parts) and goes through the two products of
+// geomutil::rotateTensor in its order. Only Mul, Add and Sub are used: never
+// a fused multiply-add, which rounds once where the scalar formula rounds
+// twice. A run shorter than a group of
 // elements (the tail, and the head before a streamed output is aligned)
 // goes through the same vector code in a zero-padded local group, so there
 // is no second formula to keep in step. Streaming changes how the results
@@ -28,6 +31,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #if HWY_STATIC_TARGET != GEOMUTIL_PATH_TARGET
 #error "this unit's flags do not select its Highway target (see GeomUtil/CMakeLists.txt)"
@@ -129,6 +133,11 @@ struct Store {
         hn::StoreU(b, d, out + hn::Lanes(d));
         hn::StoreU(c, d, out + 2 * hn::Lanes(d));
     }
+    static HWY_INLINE void put(V a, V b, double* out) {
+        const D d;
+        hn::StoreU(a, d, out);
+        hn::StoreU(b, d, out + hn::Lanes(d));
+    }
 };
 
 // A non-temporal store: the line goes to memory without being read first
@@ -140,6 +149,11 @@ struct Stream {
         hn::Stream(a, d, out);
         hn::Stream(b, d, out + hn::Lanes(d));
         hn::Stream(c, d, out + 2 * hn::Lanes(d));
+    }
+    static HWY_INLINE void put(V a, V b, double* out) {
+        const D d;
+        hn::Stream(a, d, out);
+        hn::Stream(b, d, out + hn::Lanes(d));
     }
 };
 
@@ -277,10 +291,28 @@ constexpr std::size_t kRealGroupsPerStep = HWY_TARGET == HWY_AVX2 || HWY_TARGET 
 constexpr std::size_t kComplexGroupsPerStep = HWY_TARGET == HWY_AVX3 ? 4 : 1;
 
 // A block is a kind of element: how many doubles one takes (width), how
-// many a group holds, how a group is loaded into one vector per component
-// and how the rotated components become the group's output. Its constants
-// are the loop's, so it holds none itself.
-struct PositionBlock {
+// many a group holds (at most groupDoubles doubles), which numbers the loop
+// is given (Input) and holds broadcast (Table), and how one group is mapped
+// (map). The vector blocks also say how a group is loaded into one vector
+// per component and how the rotated components become the group's output,
+// which the several-group step uses. A block's constants are the loop's, so
+// it holds none itself.
+template <class Block>
+struct RotatedBlock {
+    using Input = RotationConstants;
+    using Table = Constants;
+    static constexpr std::size_t groupDoubles = 3 * kMaxLanes;
+
+    template <class Put>
+    static HWY_INLINE void map(const Constants& k, const double* in, double* out) {
+        V x, y, z;
+        Block::load(in, x, y, z);
+        rotate(k, x, y, z);
+        Block::template finish<Put>(k, x, y, z, out);
+    }
+};
+
+struct PositionBlock : RotatedBlock<PositionBlock> {
     static constexpr std::size_t width = 3, groupsPerStep = kRealGroupsPerStep;
     static HWY_INLINE std::size_t perGroup() { return hn::Lanes(D()); }
     static HWY_INLINE void load(const double* in, V& x, V& y, V& z) { loadReal(in, x, y, z); }
@@ -290,7 +322,7 @@ struct PositionBlock {
     }
 };
 
-struct VectorBlock {
+struct VectorBlock : RotatedBlock<VectorBlock> {
     static constexpr std::size_t width = 3, groupsPerStep = kRealGroupsPerStep;
     static HWY_INLINE std::size_t perGroup() { return hn::Lanes(D()); }
     static HWY_INLINE void load(const double* in, V& x, V& y, V& z) { loadReal(in, x, y, z); }
@@ -300,13 +332,175 @@ struct VectorBlock {
     }
 };
 
-struct ComplexBlock {
+struct ComplexBlock : RotatedBlock<ComplexBlock> {
     static constexpr std::size_t width = 6, groupsPerStep = kComplexGroupsPerStep;
     static HWY_INLINE std::size_t perGroup() { return hn::Lanes(D()) / 2; }
     static HWY_INLINE void load(const double* in, V& x, V& y, V& z) { loadComplex(in, x, y, z); }
     template <class Put>
     static HWY_INLINE void finish(const Constants&, V x, V y, V z, double* out) {
         putComplex<Put>(x, y, z, out);
+    }
+};
+
+// R, row by row, each element broadcast to a whole vector: R(i, k) is row
+// 3 i + k.
+struct MatrixConstants {
+    HWY_ALIGN double rows[9][kMaxLanes];
+
+    explicit MatrixConstants(const TensorRotation& c) {
+        for (std::size_t r = 0; r < 9; ++r) hn::Store(hn::Set(D(), c.r[r]), D(), rows[r]);
+    }
+
+    HWY_INLINE V operator()(std::size_t i, std::size_t k) const { return hn::Load(D(), rows[3 * i + k]); }
+};
+
+// A(i, l) of A = R T, from column l of T: (R(i,0) T(0,l) + R(i,1) T(1,l)) + R(i,2) T(2,l).
+HWY_INLINE V left(const MatrixConstants& r, std::size_t i, V t0, V t1, V t2) {
+    return Add(Add(Mul(r(i, 0), t0), Mul(r(i, 1), t1)), Mul(r(i, 2), t2));
+}
+
+// T'(i, j), row i of A dotted with row j of R: (A(i,0) R(j,0) + A(i,1) R(j,1)) + A(i,2) R(j,2).
+HWY_INLINE V right(const MatrixConstants& r, std::size_t j, V a0, V a1, V a2) {
+    return Add(Add(Mul(a0, r(j, 0)), Mul(a1, r(j, 1))), Mul(a2, r(j, 2)));
+}
+
+// A group of tensors is read as rows of three doubles, which loadReal takes
+// apart by column; the rows' lanes are then dealt to the tensors' lanes.
+// The 3 Lanes values in a, b, c (a's lanes first) taken three at a time:
+// lane e of i0, i1, i2 gets value 3 e, 3 e + 1, 3 e + 2. Through a local
+// buffer, whose whole-vector stores the interleaved load reads back at once.
+HWY_INLINE void split3(V a, V b, V c, V& i0, V& i1, V& i2) {
+    const D d;
+    const std::size_t lanes = hn::Lanes(d);
+    HWY_ALIGN double values[3 * kMaxLanes];
+    hn::Store(a, d, values);
+    hn::Store(b, d, values + lanes);
+    hn::Store(c, d, values + 2 * lanes);
+    hn::LoadInterleaved3(d, values, i0, i1, i2);
+}
+
+// The inverse of split3.
+HWY_INLINE void join3(V i0, V i1, V i2, V& a, V& b, V& c) {
+    const D d;
+    const std::size_t lanes = hn::Lanes(d);
+    HWY_ALIGN double values[3 * kMaxLanes];
+    hn::StoreInterleaved3(i0, i1, i2, d, values);
+    a = hn::Load(d, values);
+    b = hn::Load(d, values + lanes);
+    c = hn::Load(d, values + 2 * lanes);
+}
+
+// split3 and join3 two at a time.
+HWY_INLINE void split2(V a, V b, V& i0, V& i1) {
+    const D d;
+    HWY_ALIGN double values[2 * kMaxLanes];
+    hn::Store(a, d, values);
+    hn::Store(b, d, values + hn::Lanes(d));
+    hn::LoadInterleaved2(d, values, i0, i1);
+}
+
+HWY_INLINE void join2(V i0, V i1, V& a, V& b) {
+    const D d;
+    HWY_ALIGN double values[2 * kMaxLanes];
+    hn::StoreInterleaved2(i0, i1, d, values);
+    a = hn::Load(d, values);
+    b = hn::Load(d, values + hn::Lanes(d));
+}
+
+struct TensorBlockBase {
+    using Input = TensorRotation;
+    using Table = MatrixConstants;
+    static constexpr std::size_t groupsPerStep = 1;
+    static HWY_INLINE std::size_t perGroup() { return hn::Lanes(D()); }
+};
+
+// 3x3 tensors, nine doubles row by row: a group is 3 Lanes rows.
+struct TensorBlock : TensorBlockBase {
+    static constexpr std::size_t width = 9, groupDoubles = width * kMaxLanes;
+
+    template <class Put>
+    static HWY_INLINE void map(const MatrixConstants& r, const double* in, double* out) {
+        const std::size_t lanes = hn::Lanes(D());
+        // Lane j of xk, yk, zk: the three columns of the group's row k Lanes + j.
+        V x0, y0, z0, x1, y1, z1, x2, y2, z2;
+        loadReal(in, x0, y0, z0);
+        loadReal(in + 3 * lanes, x1, y1, z1);
+        loadReal(in + 6 * lanes, x2, y2, z2);
+        V t00, t01, t02, t10, t11, t12, t20, t21, t22;  // T(row, column), a tensor a lane
+        split3(x0, x1, x2, t00, t10, t20);
+        split3(y0, y1, y2, t01, t11, t21);
+        split3(z0, z1, z2, t02, t12, t22);
+        const V a00 = left(r, 0, t00, t10, t20), a01 = left(r, 0, t01, t11, t21), a02 = left(r, 0, t02, t12, t22);
+        const V a10 = left(r, 1, t00, t10, t20), a11 = left(r, 1, t01, t11, t21), a12 = left(r, 1, t02, t12, t22);
+        const V a20 = left(r, 2, t00, t10, t20), a21 = left(r, 2, t01, t11, t21), a22 = left(r, 2, t02, t12, t22);
+        join3(right(r, 0, a00, a01, a02), right(r, 0, a10, a11, a12), right(r, 0, a20, a21, a22), x0, x1, x2);
+        join3(right(r, 1, a00, a01, a02), right(r, 1, a10, a11, a12), right(r, 1, a20, a21, a22), y0, y1, y2);
+        join3(right(r, 2, a00, a01, a02), right(r, 2, a10, a11, a12), right(r, 2, a20, a21, a22), z0, z1, z2);
+        putReal<Put>(x0, y0, z0, out);
+        putReal<Put>(x1, y1, z1, out + 3 * lanes);
+        putReal<Put>(x2, y2, z2, out + 6 * lanes);
+    }
+};
+
+// Symmetric tensors, xx, xy, xz, yy, yz, zz: a group is 2 Lanes rows of
+// three, (xx, xy, xz) and (yy, yz, zz) of each tensor. A = R T is formed
+// whole, T' on and above the diagonal only, as rotateTensor does.
+struct SymmTensorBlock : TensorBlockBase {
+    static constexpr std::size_t width = 6, groupDoubles = width * kMaxLanes;
+
+    template <class Put>
+    static HWY_INLINE void map(const MatrixConstants& r, const double* in, double* out) {
+        const std::size_t lanes = hn::Lanes(D());
+        V x0, y0, z0, x1, y1, z1;
+        loadReal(in, x0, y0, z0);
+        loadReal(in + 3 * lanes, x1, y1, z1);
+        V xx, xy, xz, yy, yz, zz;
+        split2(x0, x1, xx, yy);
+        split2(y0, y1, xy, yz);
+        split2(z0, z1, xz, zz);
+        // Columns of T: (xx, xy, xz), (xy, yy, yz), (xz, yz, zz).
+        const V a00 = left(r, 0, xx, xy, xz), a01 = left(r, 0, xy, yy, yz), a02 = left(r, 0, xz, yz, zz);
+        const V a10 = left(r, 1, xx, xy, xz), a11 = left(r, 1, xy, yy, yz), a12 = left(r, 1, xz, yz, zz);
+        const V a20 = left(r, 2, xx, xy, xz), a21 = left(r, 2, xy, yy, yz), a22 = left(r, 2, xz, yz, zz);
+        join2(right(r, 0, a00, a01, a02), right(r, 1, a10, a11, a12), x0, x1);  // xx, yy
+        join2(right(r, 1, a00, a01, a02), right(r, 2, a10, a11, a12), y0, y1);  // xy, yz
+        join2(right(r, 2, a00, a01, a02), right(r, 2, a20, a21, a22), z0, z1);  // xz, zz
+        putReal<Put>(x0, y0, z0, out);
+        putReal<Put>(x1, y1, z1, out + 3 * lanes);
+    }
+};
+
+// Complex tensors, each component an (re, im) pair: the group's real parts
+// and imaginary parts are dealt into two local groups of the real block's
+// layout, each mapped by it, and paired again.
+template <class Real>
+struct ComplexTensorBlock : TensorBlockBase {
+    static constexpr std::size_t width = 2 * Real::width, groupDoubles = 2 * Real::groupDoubles;
+
+    template <class Put>
+    static HWY_INLINE void map(const MatrixConstants& r, const double* in, double* out) {
+        const D d;
+        const std::size_t lanes = hn::Lanes(d);
+        HWY_ALIGN double re[Real::groupDoubles];
+        HWY_ALIGN double im[Real::groupDoubles];
+        for (std::size_t m = 0; m < Real::width; ++m) {
+            V a, b;
+            hn::LoadInterleaved2(d, in + 2 * m * lanes, a, b);
+            hn::Store(a, d, re + m * lanes);
+            hn::Store(b, d, im + m * lanes);
+        }
+        Real::template map<Store>(r, re, re);
+        Real::template map<Store>(r, im, im);
+        for (std::size_t m = 0; m < Real::width; ++m) {
+            const V a = hn::Load(d, re + m * lanes), b = hn::Load(d, im + m * lanes);
+            if constexpr (std::is_same_v<Put, Store>) {
+                hn::StoreInterleaved2(a, b, d, out + 2 * m * lanes);
+            } else {
+                HWY_ALIGN double pairs[2 * kMaxLanes];
+                hn::StoreInterleaved2(a, b, d, pairs);
+                Put::put(hn::Load(d, pairs), hn::Load(d, pairs + lanes), out + 2 * m * lanes);
+            }
+        }
     }
 };
 
@@ -322,11 +516,8 @@ constexpr bool runsOutOfLine = Block::groupsPerStep > 1 && HWY_TARGET == HWY_AVX
 
 // One group of Block::perGroup() elements from `in` to `out`, by Put.
 template <class Block, class Put>
-HWY_INLINE void step(const Constants& k, const double* in, double* out) {
-    V x, y, z;
-    Block::load(in, x, y, z);
-    rotate(k, x, y, z);
-    Block::template finish<Put>(k, x, y, z, out);
+HWY_INLINE void step(const typename Block::Table& k, const double* in, double* out) {
+    Block::template map<Put>(k, in, out);
 }
 
 // Four consecutive groups. Every group is loaded before any is written, so
@@ -349,9 +540,9 @@ HWY_INLINE void step4(const Constants& k, const double* in, double* out) {
 // `count` < perGroup() elements, copied into a zero-padded local group and
 // back, so that a short run goes through the same vector code.
 template <class Block>
-HWY_INLINE void partial(const Constants& k, const double* source, double* target, std::size_t count) {
+HWY_INLINE void partial(const typename Block::Table& k, const double* source, double* target, std::size_t count) {
     constexpr std::size_t width = Block::width;
-    HWY_ALIGN double rest[3 * kMaxLanes] = {};
+    HWY_ALIGN double rest[Block::groupDoubles] = {};
     for (std::size_t i = 0; i < width * count; ++i) rest[i] = source[i];
     step<Block, Store>(k, rest, rest);
     for (std::size_t i = 0; i < width * count; ++i) target[i] = rest[i];
@@ -360,7 +551,7 @@ HWY_INLINE void partial(const Constants& k, const double* source, double* target
 // groupsPerStep groups a step while whole steps remain, then single
 // groups, then a partial one.
 template <class Block>
-HWY_INLINE void cached(const Constants& k, const double* source, double* target, std::uint64_t n) {
+HWY_INLINE void cached(const typename Block::Table& k, const double* source, double* target, std::uint64_t n) {
     constexpr std::size_t width = Block::width;
     const std::size_t perGroup = Block::perGroup();
     std::uint64_t i = 0;
@@ -389,7 +580,7 @@ HWY_INLINE void cached(const Constants& k, const double* source, double* target,
 // address past the source is formed. With AVX-512 every streamed vector is
 // one whole 64-byte line.
 template <class Block>
-HWY_INLINE void streamed(const Constants& k, const double* source, double* target, std::uint64_t n) {
+HWY_INLINE void streamed(const typename Block::Table& k, const double* source, double* target, std::uint64_t n) {
     constexpr std::size_t width = Block::width;
     const std::size_t perGroup = Block::perGroup();
     const std::size_t vectorBytes = hn::Lanes(D()) * sizeof(double);
@@ -413,7 +604,7 @@ HWY_INLINE void streamed(const Constants& k, const double* source, double* targe
 }
 
 template <bool streaming, class Block>
-HWY_INLINE void loop(const Constants& k, const double* source, double* target, std::uint64_t n) {
+HWY_INLINE void loop(const typename Block::Table& k, const double* source, double* target, std::uint64_t n) {
     if constexpr (streaming)
         streamed<Block>(k, source, target, n);
     else
@@ -421,15 +612,15 @@ HWY_INLINE void loop(const Constants& k, const double* source, double* target, s
 }
 
 template <bool streaming, class Block>
-HWY_NOINLINE void loopOutOfLine(const Constants& k, const double* source, double* target, std::uint64_t n) {
+HWY_NOINLINE void loopOutOfLine(const typename Block::Table& k, const double* source, double* target, std::uint64_t n) {
     loop<streaming, Block>(k, source, target, n);
 }
 
 // Streams the output as streamsOutput() says (ArrayTransformPaths.h);
 // `always` streams at every length, for the tests.
 template <bool always, class Block>
-HWY_INLINE void run(const RotationConstants& c, const double* source, double* target, std::uint64_t n) {
-    const Constants k(c);
+HWY_INLINE void run(const typename Block::Input& c, const double* source, double* target, std::uint64_t n) {
+    const typename Block::Table k(c);
     if constexpr (!kStreams) {
         cached<Block>(k, source, target, n);
         return;
@@ -463,6 +654,26 @@ void complexVectors(const RotationConstants& c, const double* source, double* ta
     run<alwaysStream, ComplexBlock>(c, source, target, n);
 }
 
+template <bool alwaysStream>
+void tensors(const TensorRotation& r, const double* source, double* target, std::uint64_t n) {
+    run<alwaysStream, TensorBlock>(r, source, target, n);
+}
+
+template <bool alwaysStream>
+void complexTensors(const TensorRotation& r, const double* source, double* target, std::uint64_t n) {
+    run<alwaysStream, ComplexTensorBlock<TensorBlock>>(r, source, target, n);
+}
+
+template <bool alwaysStream>
+void symmTensors(const TensorRotation& r, const double* source, double* target, std::uint64_t n) {
+    run<alwaysStream, SymmTensorBlock>(r, source, target, n);
+}
+
+template <bool alwaysStream>
+void complexSymmTensors(const TensorRotation& r, const double* source, double* target, std::uint64_t n) {
+    run<alwaysStream, ComplexTensorBlock<SymmTensorBlock>>(r, source, target, n);
+}
+
 }  // namespace HWY_NAMESPACE
 }  // namespace geomutil::internal::simd
 HWY_AFTER_NAMESPACE();
@@ -470,14 +681,18 @@ HWY_AFTER_NAMESPACE();
 namespace geomutil::internal {
 
 ElementLoops GEOMUTIL_PATH_LOOPS() noexcept {
-    return {&simd::HWY_STATIC_DISPATCH(positions)<false>, &simd::HWY_STATIC_DISPATCH(vectors)<false>,
-            &simd::HWY_STATIC_DISPATCH(complexVectors)<false>};
+    return {&simd::HWY_STATIC_DISPATCH(positions)<false>,      &simd::HWY_STATIC_DISPATCH(vectors)<false>,
+            &simd::HWY_STATIC_DISPATCH(complexVectors)<false>, &simd::HWY_STATIC_DISPATCH(tensors)<false>,
+            &simd::HWY_STATIC_DISPATCH(complexTensors)<false>, &simd::HWY_STATIC_DISPATCH(symmTensors)<false>,
+            &simd::HWY_STATIC_DISPATCH(complexSymmTensors)<false>};
 }
 
 #if defined(GEOMUTIL_PATH_STREAMING_LOOPS)
 ElementLoops GEOMUTIL_PATH_STREAMING_LOOPS() noexcept {
-    return {&simd::HWY_STATIC_DISPATCH(positions)<true>, &simd::HWY_STATIC_DISPATCH(vectors)<true>,
-            &simd::HWY_STATIC_DISPATCH(complexVectors)<true>};
+    return {&simd::HWY_STATIC_DISPATCH(positions)<true>,      &simd::HWY_STATIC_DISPATCH(vectors)<true>,
+            &simd::HWY_STATIC_DISPATCH(complexVectors)<true>, &simd::HWY_STATIC_DISPATCH(tensors)<true>,
+            &simd::HWY_STATIC_DISPATCH(complexTensors)<true>, &simd::HWY_STATIC_DISPATCH(symmTensors)<true>,
+            &simd::HWY_STATIC_DISPATCH(complexSymmTensors)<true>};
 }
 #endif
 

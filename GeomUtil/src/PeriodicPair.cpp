@@ -3,6 +3,7 @@
 // Built without floating-point contraction, so every sum rounds as written.
 #include <GeomUtil/PeriodicPair.h>
 
+#include "DeclaredPeriodicPairs.h"
 #include "GlobalFrameName.h"
 
 #include <GeomUtil/Rotation.h>
@@ -25,6 +26,12 @@ bool finite(const Vector<double, 3>& v) {
 }
 
 std::string pairText(const std::string& name) { return "periodic pair \"" + name + "\": "; }
+
+void requireName(const std::string& name) {
+    if (name.find('/') != std::string::npos)
+        throw std::invalid_argument(pairText(name) +
+                                    "the name becomes part of array names in a zone, so it must not contain \"/\"");
+}
 
 void requireFinite(const std::string& name, const char* what, const Vector<double, 3>& v) {
     if (!finite(v)) throw std::invalid_argument(pairText(name) + "the " + what + " is not finite");
@@ -146,6 +153,7 @@ std::string periodicFrameAToB(const std::string& pair) { return pair + "-periodi
 
 PeriodicPair PeriodicPair::rotation(const std::string& name, const Vector<double, 3>& axis,
                                     const Vector<double, 3>& centre, double angle, double phaseAngle) {
+    requireName(name);
     requireFinite(name, "rotation axis", axis);
     requireFinite(name, "rotation centre", centre);
     requireFinite(name, "rotation angle", angle);
@@ -175,6 +183,7 @@ PeriodicPair PeriodicPair::sector(const std::string& name, const Vector<double, 
 }
 
 PeriodicPair PeriodicPair::translation(const std::string& name, const Vector<double, 3>& shift, double phaseAngle) {
+    requireName(name);
     requireFinite(name, "shift", shift);
     requireFinite(name, "phase angle", phaseAngle);
     PeriodicPair p;
@@ -194,6 +203,7 @@ std::complex<double> PeriodicPair::phaseLag(int harmonicIndex) const {
 }
 
 void declarePeriodicPair(const PeriodicPair& pair, ReferenceFrameDB<double>& frames) {
+    requireName(pair.name);  // a pair made field by field has not been checked
     // The registry maps positions from a frame F to the global frame as
     // rotateVector(q_F, x) + origin_F: q is the turn itself and the origin
     // what the turn about the centre adds, centre - R centre, which is the
@@ -211,6 +221,9 @@ void declarePeriodicPair(const PeriodicPair& pair, ReferenceFrameDB<double>& fra
         bToA.frameOrigin = pair.shift;
         aToB.frameOrigin = -pair.shift;
     }
+    // Recorded first: setItem renews the images computed with the old pair,
+    // and their next read must find the new one.
+    if (&frames == getReferenceFrameDB<double>()) internal::recordPeriodicPair(pair);
     frames.setItem(periodicFrameBToA(pair.name), bToA);
     frames.setItem(periodicFrameAToB(pair.name), aToB);
 }

@@ -12,6 +12,7 @@
 #include "HostArrays.h"
 #include "HostVariables.h"
 #include "RotorStatorMesh.h"
+#include "SectorMode.h"
 #include "support/CheckLog.h"
 #include "support/DemoOptions.h"
 #include "support/Digest.h"
@@ -271,6 +272,7 @@ int main(int argc, char** argv) {
     const std::variant<DemoOptions, int> options = commandLine("geomutil-demo", argc, argv);
     if (const int* status = std::get_if<int>(&options)) return *status;
     try {
+        if (std::get<DemoOptions>(options).sector > 0) return runSectorMode(std::get<DemoOptions>(options), ranks);
         return run(std::get<DemoOptions>(options), ranks, timeline);
     } catch (const std::exception& e) {
         // Errors reach the host as exceptions; the database's carry a stack

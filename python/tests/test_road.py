@@ -1,10 +1,14 @@
 """The Python road gives the C++ road's results bit for bit: the same mesh,
-frame and declarations through geomutil and through a C++ host
-(road_reference.cpp), and the same values as mapping each element through
-the registry from Python. A frame's item maps global positions to the
-frame's coordinates, which the registry names the road from the frame to the
-global frame."""
+frame and declarations through geomutil and through the C++ road that the
+C and Fortran roads are held to as well (tests/road/road_reference.cpp),
+and the same values as mapping each element through the registry from
+Python; and the guide's own road (section 0) printed as the C++, C and
+Fortran roads print it. A frame's item maps global positions to the frame's
+coordinates, which the registry names the road from the frame to the global
+frame."""
+import math
 import os
+import struct
 import subprocess
 
 import numpy as np
@@ -84,3 +88,57 @@ def test_variants_give_the_bits_of_the_registry_per_element(n):
         assert vectors[i].tobytes() == frames.transform_variable(velocity[i], "rotor", g).tobytes()
     assert waves.tobytes() == frames.transform_variable(wave, "rotor", g).tobytes()
     assert nodes.tobytes() == positions.tobytes()
+
+
+def ring(n):
+    """n points on the unit circle, computed as the C++ road computes them."""
+    return np.array([[math.cos(2.0 * math.pi * i / n), math.sin(2.0 * math.pi * i / n), 0.0] for i in range(n)])
+
+
+def guide_road():
+    """The road of the guide's section 0, printed as the C++, C and Fortran
+    roads print it: the variants declared, then every array read as the
+    bits of its doubles."""
+    lines = []
+    db = geomutil.Database()
+    db.make_dir_and_parents(CELLS)
+    db.make_dir_and_parents(NODES)
+    db.put("/face-zones", [])
+    db.put("/node-zones", [NODES])
+    db.put(CELLS + "/size", 4, kind="size")
+    db.put(NODES + "/size", 8, kind="size")
+    db.put(CELLS + "/solver-node-zone", NODES)
+    db.put(CELLS + "/centroid", ring(4))
+    db.put(NODES + "/node-coord", ring(8))
+    db.put(CELLS + "/velocity", ring(4))
+    db.put(NODES + "/velocity", ring(8))
+    geomutil.catalogue(CELLS, "velocity", quantity_type="Velocity")
+    geomutil.catalogue(NODES, "velocity", quantity_type="Velocity")
+
+    def place_rotor(angle):
+        m = geomutil.rotation_matrix([0.0, 0.0, 1.0], -angle)
+        geomutil.reference_frame_db().update_or_add_item("rotor", m, [0.0, 0.0, 0.0])
+
+    def show(zone, name, n):
+        for i, element in enumerate(geomutil.computed_array(zone, name, n)):
+            bits = (struct.unpack("<Q", struct.pack("<d", c))[0] for c in element)
+            lines.append(f"{name} {i} " + " ".join(f"{b:016X}" for b in bits))
+
+    place_rotor(math.pi / 2)
+    geomutil.set_cell_zone_transformation_recipes(CELLS, {"rotor": ["velocity"]})
+    lines.extend(f"declared {CELLS}/{name}" for name in db.list(CELLS + "/recipe"))
+    show(CELLS, "centroid-frame-rotor", 4)
+    show(CELLS, "velocity-frame-rotor", 4)
+    place_rotor(math.pi)
+    show(CELLS, "centroid-frame-rotor", 4)
+    show(CELLS, "velocity-frame-rotor", 4)
+    show(NODES, "node-coord-frame-rotor", 8)
+    show(NODES, "velocity-frame-rotor", 8)
+    return "\n".join(lines) + "\n"
+
+
+@pytest.mark.skipif(not REFERENCE, reason="GEOMUTIL_ROAD_REFERENCE names no C++ road program")
+def test_guide_road_prints_what_the_cpp_c_and_fortran_roads_print():
+    expected = subprocess.run([REFERENCE], check=True, capture_output=True, text=True).stdout
+    assert expected.count("\n") == 2 + 4 * 4 + 2 * 8
+    assert guide_road() == expected

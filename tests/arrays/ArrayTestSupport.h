@@ -3,6 +3,8 @@
 // after failing reads (reference counts, arrays left invalid).
 #pragma once
 
+#include "ElementKinds.h"
+
 #include <GeomUtil/Vector.h>
 #include <Kernel/Kernel.h>
 #include <Kernel/Table.h>
@@ -24,6 +26,8 @@ using Complex = Vector<std::complex<double>, 3>;
 template <class E>
 using Items = Array<E, DataArray<E>>;
 using RealArray = Items<Real>;
+/// Every element type the kernel compiles array items for.
+using ElementTypes = ::testing::Types<Real, Complex, double, std::complex<double>>;
 
 /// Component-wise equality (the value type defines none).
 template <class T, int N>

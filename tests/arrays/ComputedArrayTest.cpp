@@ -476,19 +476,90 @@ TEST_F(ComputedArrayTest, RecipeBehindALinkedRecipeDirectoryRuns) {
 }
 
 template <class E>
-class ComputedArrayKinds : public ArrayTest {};
-using Kinds = ::testing::Types<Real, Complex>;
-TYPED_TEST_SUITE(ComputedArrayKinds, Kinds);
+class ComputedArrayKinds : public ArrayTest {
+protected:
+    /// A host array /zone/<name> of n elements, element i patterned(i + seed).
+    void typedSource(const std::string& name, std::uint64_t n, double seed) {
+        ArrayHandle<Items<E>> h = db.get<Items<E>>("/zone/" + name, n);
+        for (std::uint64_t i = 0; i < n; ++i) (*h)[i] = elementkinds::patterned<E>(double(i) + seed);
+    }
+    /// A recipe action: every component of target[i] twice that of
+    /// source[i], the source read through getComputedArray; counts its calls.
+    static Action doubled(const std::string& sourceName, int& calls) {
+        return [sourceName, &calls](const std::string& dir, const std::string& name) {
+            ++calls;
+            Database db;
+            ArrayHandle<Items<E>> target = db.find<Items<E>>(dir + "/" + name, 0, false);
+            ArrayHandle<Items<E>> src = getComputedArray<E>(dir, sourceName, target->size(), false);
+            for (std::uint64_t i = 0; i < target->size(); ++i)
+                for (int k = 0; k < elementkinds::Kind<E>::components; ++k)
+                    elementkinds::component((*target)[i], k) = 2.0 * elementkinds::component((*src)[i], k);
+            target.item->touch();
+        };
+    }
+    /// What doubled() makes of element i of a source made with `seed`.
+    static E doubledElement(std::uint64_t i, double seed) {
+        E e = elementkinds::patterned<E>(double(i) + seed);
+        for (int k = 0; k < elementkinds::Kind<E>::components; ++k) elementkinds::component(e, k) *= 2.0;
+        return e;
+    }
+};
+TYPED_TEST_SUITE(ComputedArrayKinds, ElementTypes);
 
 TYPED_TEST(ComputedArrayKinds, InitValueFillsEveryElement) {
     using E = TypeParam;
-    const E v(typename E::value_type(1.0), typename E::value_type(2.0), typename E::value_type(3.0));
+    const E v = elementkinds::patterned<E>(1.0);
     this->db.makeDirAndParents("/zone/init");
     this->db.template get<E>("/zone/init/x") = v;
     auto h = this->template read<E>("x", 4);
     ASSERT_EQ(h->size(), 4u);
-    for (const E& e : *h) EXPECT_TRUE(same(e, v)) << e;
+    for (std::uint64_t i = 0; i < 4; ++i) EXPECT_TRUE(elementkinds::same((*h)[i], v)) << i;
     EXPECT_EQ(h.item->refCount, 2);
+}
+
+TYPED_TEST(ComputedArrayKinds, RecipeComputesOnceAndAgainWhenItsSourceChanges) {
+    using E = TypeParam;
+    this->typedSource("s", 3, 1.0);
+    int calls = 0;
+    this->recipe("x", this->doubled("s", calls));
+    for (int read = 0; read < 2; ++read) {
+        ArrayHandle<Items<E>> h = this->template read<E>("x", 3);
+        ASSERT_EQ(h->size(), 3u);
+        for (std::uint64_t i = 0; i < 3; ++i) EXPECT_TRUE(elementkinds::same((*h)[i], this->doubledElement(i, 1.0)));
+        EXPECT_EQ(h.item->refCount, 2);
+    }
+    EXPECT_EQ(calls, 1) << "the second read is served from the store";
+    EXPECT_EQ(ArrayTracer::dependencies("/zone/x"), std::vector<std::string>{"/zone/s"});
+    EXPECT_EQ(ArrayScavenger::registered(), std::vector<std::string>{"/zone/x"});
+
+    this->typedSource("s", 3, 5.0);
+    this->db.touch("/zone/s");
+    ArrayHandle<Items<E>> h = this->template read<E>("x", 3);
+    EXPECT_EQ(calls, 2);
+    EXPECT_TRUE(elementkinds::same((*h)[2], this->doubledElement(2, 5.0)));
+}
+
+// A read of one kind where another kind is stored names both, leaves the
+// stored array alone; an init value of the wrong type leaves nothing behind.
+TYPED_TEST(ComputedArrayKinds, WrongTypeNamesBothKindsAndLeavesTheStoreClean) {
+    using E = TypeParam;
+    using Other = std::conditional_t<std::is_same_v<E, double>, Real, double>;
+    this->db.template get<Items<Other>>("/zone/w", 2);
+    const std::string text = messageOf<Database::WrongType>([&] { this->template read<E>("w", 2); });
+    EXPECT_NE(text.find(std::string("find<") + TypeName<Items<E>>::name() + ">: /zone/w, found: " +
+                        TypeName<Items<Other>>::name() + " at /"),
+              std::string::npos)
+        << text;
+    EXPECT_TRUE(this->exists("w"));
+    EXPECT_TRUE(this->item("w").asGenericArray()->valid);
+
+    this->db.makeDirAndParents("/zone/init");
+    this->db.template get<int>("/zone/init/x") = 1;
+    const std::string initText = messageOf<Database::WrongType>([&] { this->template read<E>("x", 2); });
+    EXPECT_NE(initText.find(std::string("find<") + TypeName<E>::name() + ">: /zone/init/x, found: int"),
+              std::string::npos)
+        << initText;
+    EXPECT_FALSE(this->exists("x")) << "the array the failed read made is purged";
 }
 
 using ComputedArrayConcurrent = ArrayTest;

@@ -85,12 +85,21 @@ TEST_F(MemoryLimitTest, AlwaysFailingRecipeGetsThreeAttemptsThenBadAlloc) {
 
 template <class E>
 class MemoryLimitKinds : public MemoryLimitTest {};
-using Kinds = ::testing::Types<Real, Complex>;
-TYPED_TEST_SUITE(MemoryLimitKinds, Kinds);
+TYPED_TEST_SUITE(MemoryLimitKinds, ElementTypes);
 
-// Real elements count 24 bytes, complex ones 48, whatever the header.
+// Bytes an element counts for the memory limit, written out rather than
+// taken from sizeof: real vectors 24, complex ones 48, real scalars 8,
+// complex ones 16, whatever the header.
+template <class E>
+constexpr std::uint64_t bytesPerElement() {
+    if constexpr (std::is_same_v<E, Real>) return 24;
+    if constexpr (std::is_same_v<E, Complex>) return 48;
+    if constexpr (std::is_same_v<E, double>) return 8;
+    if constexpr (std::is_same_v<E, std::complex<double>>) return 16;
+}
+
 TYPED_TEST(MemoryLimitKinds, NeedIsCountTimesElementBytes) {
-    const std::uint64_t perElement = std::is_same_v<TypeParam, Real> ? 24 : 48;
+    const std::uint64_t perElement = bytesPerElement<TypeParam>();
     int calls = 0;
     this->recipe("r", counting(calls));
     for (const std::uint64_t slack : {0, 1}) {
@@ -102,6 +111,38 @@ TYPED_TEST(MemoryLimitKinds, NeedIsCountTimesElementBytes) {
         EXPECT_EQ(this->exists("r"), slack == 0);
         MemoryManagement::_enableMemoryLimit = false;
     }
+}
+
+// An array of any kind the limit released is computed again, with the same
+// values, on its next read, and the limit then holds it instead of the other.
+TYPED_TEST(MemoryLimitKinds, ReleasedArrayIsComputedAgainOnItsNextRead) {
+    using E = TypeParam;
+    constexpr std::uint64_t n = 20;
+    std::map<std::string, int> calls;
+    for (const char* name : {"a", "b"})
+        this->recipe(name, [&calls](const std::string& dir, const std::string& nm) {
+            ++calls[nm];
+            Database db;
+            ArrayHandle<Items<E>> t = db.find<Items<E>>(dir + "/" + nm, 0, false);
+            const double seed = nm == "a" ? 1.0 : 100.0;
+            for (std::uint64_t i = 0; i < t->size(); ++i) (*t)[i] = elementkinds::patterned<E>(seed + double(i));
+            t.item->touch();
+        });
+    // Room for one array: reading the second releases the first.
+    this->limitTo(n * bytesPerElement<E>() + 96);
+    const auto check = [&](const char* name, double seed) {
+        ArrayHandle<Items<E>> h = this->template read<E>(name, n);
+        for (std::uint64_t i = 0; i < n; ++i)
+            EXPECT_TRUE(elementkinds::same((*h)[i], elementkinds::patterned<E>(seed + double(i)))) << name << i;
+    };
+    check("a", 1.0);
+    check("b", 100.0);
+    EXPECT_FALSE(this->exists("a"));
+    EXPECT_EQ(ArrayScavenger::registered(), std::vector<std::string>{"/zone/b"});
+    check("a", 1.0);
+    EXPECT_EQ(calls["a"], 2) << "released, then computed again";
+    EXPECT_EQ(calls["b"], 1);
+    EXPECT_EQ(ArrayScavenger::registered(), std::vector<std::string>{"/zone/a"});
 }
 
 // n * bytes per element used to wrap for huge n, asking for almost nothing.

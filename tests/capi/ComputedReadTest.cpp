@@ -1,13 +1,15 @@
 // Reading computed arrays through the C interface: the texts reach the
 // evaluator as views, so a read of another array than the last, a read
 // nested in a recipe and a read refused on another thread must each behave
-// as the C++ read does (same item, same recomputations, same text).
+// as the C++ read does (same item, same recomputations, same text). The
+// calls taking the texts with their lengths read exactly those bytes.
 #include <GeomUtil/GeomUtil.h>
 #include <GeomUtil/geomutil_c.h>
 #include <Kernel/Kernel.h>
 
 #include <gtest/gtest.h>
 
+#include <complex>
 #include <cstdint>
 #include <string>
 #include <thread>
@@ -113,6 +115,47 @@ TEST_F(CComputedRead, ReadOnAnotherThreadMeanwhileIsRefusedWithTheCxxText) {
     EXPECT_EQ(s_refused, "getComputedArray: " + zone +
                              "/a read while another thread evaluates arrays; evaluate on one thread at a time");
     EXPECT_EQ(s_calls, 1);  // "a" was not computed by the refused read
+}
+
+// A host's names inside longer buffers (no nul where they end): each read
+// takes the bytes its lengths cover, never up to a nul.
+TEST_F(CComputedRead, TextsGivenByLengthAreReadToTheirLengthsOnly) {
+    const std::string zoneBuffer = zone + "/recipe";
+    const std::string nameBuffer = "a-much-longer-array-name";
+    struct Case {
+        std::size_t nameLength;
+        std::string name;
+    } const cases[] = {{1, "a"}, {nameBuffer.size(), nameBuffer}};
+    for (const Case& c : cases) {
+        gu_array* handle = nullptr;
+        const double* data = nullptr;
+        std::uint64_t count = 0;
+        ASSERT_EQ(gu_computed_array_n(zoneBuffer.data(), zone.size(), nameBuffer.data(), c.nameLength, 2, 0, &handle,
+                                      &data, &count),
+                  GU_OK)
+            << gu_last_error();
+        EXPECT_EQ(count, 2u);
+        EXPECT_EQ(data[0], double(c.name.size()));
+        const ArrayHandle<Items> cxx = getComputedArray<Vec3>(zone, c.name, 2, false);
+        EXPECT_EQ(static_cast<void*>(handle), static_cast<void*>(cxx.item)) << c.name;
+        gu_array_release(handle);
+    }
+    EXPECT_EQ(s_calls, 2);
+
+    // The complex read: an optional array without recipe, made of zeros.
+    using Complex = Vector<std::complex<double>, 3>;
+    gu_array* handle = nullptr;
+    const double* data = nullptr;
+    std::uint64_t count = 0;
+    ASSERT_EQ(gu_computed_complex_array_n(zoneBuffer.data(), zone.size(), "zeros-and-more", 5, 3, 1, &handle, &data,
+                                          &count),
+              GU_OK)
+        << gu_last_error();
+    EXPECT_EQ(count, 3u);
+    for (int i = 0; i < 18; ++i) EXPECT_EQ(data[i], 0.0) << i;
+    const ArrayHandle<Array<Complex, DataArray<Complex>>> cxx = getComputedArray<Complex>(zone, "zeros", 3, false);
+    EXPECT_EQ(static_cast<void*>(handle), static_cast<void*>(cxx.item));
+    gu_array_release(handle);
 }
 
 }  // namespace

@@ -33,6 +33,14 @@ static gu_status noRecipe(void) {
     uint64_t count = 0;
     return gu_computed_array("/e", "nothing", 1, 0, &array, &data, &count);
 }
+/* The texts given by length, each inside a longer one: the error names
+   only what the lengths cover. */
+static gu_status noRecipeByLength(void) {
+    gu_array* array = NULL;
+    const double* data = NULL;
+    uint64_t count = 0;
+    return gu_computed_array_n("/e/faces", 2, "nothing-at-all", 7, 1, 0, &array, &data, &count);
+}
 static gu_status touchMissing(void) { return gu_touch("/e/none"); }
 static gu_status frameMissing(void) {
     double p[3] = {1, 2, 3};
@@ -51,6 +59,12 @@ static gu_status cycle(void) {
     return gu_computed_array("/e/faces", "velocity-frame-f", 3, 0, &array, &data, &count);
 }
 static gu_status nullPath(void) { return gu_make_dir(NULL); }
+static gu_status nullNameByLength(void) {
+    gu_array* array = NULL;
+    const double* data = NULL;
+    uint64_t count = 0;
+    return gu_computed_complex_array_n("/e", 2, NULL, 0, 1, 0, &array, &data, &count);
+}
 static gu_status nullFrame(void) {
     const char* const frames[] = {NULL};
     return gu_set_face_zone_recipes("/e/faces", frames, NULL, 1, NULL, NULL, 0);
@@ -71,12 +85,15 @@ static const struct Case cases[] = {
     {"wrong type", wrongType, GU_WRONG_TYPE, "Exception: WrongType: find<int>: /e/text, found: string at /", 0},
     {"other length", otherLength, GU_LENGTH_ERROR, "Exception:  LengthError: get: /e/ring Expected: 5 Found: 3", 0},
     {"no recipe", noRecipe, GU_NOT_FOUND, "Exception: NotFound: recipe function not found: /e/nothing at ", 0},
+    {"no recipe, texts by length", noRecipeByLength, GU_NOT_FOUND,
+     "Exception: NotFound: recipe function not found: /e/nothing at ", 0},
     {"touch missing", touchMissing, GU_NOT_FOUND, "Exception: NotFound: touch: /e/none at /", 0},
     {"frame missing", frameMissing, GU_OUT_OF_RANGE, "invalid map<K, T> key", 1},
     {"variant of a missing frame", variantOfMissingFrame, GU_FRAME_NOT_REGISTERED, "invalid map<K, T> key", 1},
     {"variant computed from itself", cycle, GU_RECURSIVE_DEPENDENCY,
      "RecursiveDependency: Access of invalid array /e/faces/velocity-frame-f", 1},
     {"null path", nullPath, GU_INVALID_ARGUMENT, "gu_make_dir: path is null", 1},
+    {"null name by length", nullNameByLength, GU_INVALID_ARGUMENT, "gu_computed_complex_array_n: name is null", 1},
     {"null frame", nullFrame, GU_INVALID_ARGUMENT, "gu_set_face_zone_recipes: frame 0 is null", 1},
 };
 

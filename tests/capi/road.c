@@ -2,9 +2,10 @@
    interface: the zones' directories, items and arrays, a catalogued
    variable, the rotor frame, the declarations, the reads, the frame moved
    and the reads again. Every array read is printed as the bits of its
-   doubles, so that the road through C++ (road_reference.cpp) and through
-   Fortran (road.f90) can be compared with it byte for byte. Built as C11
-   with warnings as errors, against the installed package and in the tree. */
+   doubles, so that the road through C++ (tests/road/road_reference.cpp)
+   and through Fortran (road.f90) can be compared with it byte for byte.
+   Built as C11 with warnings as errors, against the installed package and
+   in the tree. */
 #include <GeomUtil/geomutil_c.h>
 
 #include <inttypes.h>

@@ -28,6 +28,8 @@ set(cases
   "--cuts 10,,20|--cuts: expected angles in degrees separated by commas, got \"10,,20\""
   "--cuts 20,10|--cuts: the angles must ascend strictly between 0 and 360, got \"20,10\""
   "--cuts 360|--cuts: the angles must ascend strictly between 0 and 360, got \"360\""
+  "--sector 0|--sector: 0 is outside 1 to 1000"
+  "--sector|--sector needs a value"
   "--frobnicate|unknown argument \"--frobnicate\""
 )
 

@@ -1,4 +1,5 @@
 // Item classes, type names, array storage and the array handle.
+#include "ElementKinds.h"
 #include "KernelTestSupport.h"
 
 #include <cstring>
@@ -94,6 +95,37 @@ TEST(DataArray, ElementTypeNames) {
     EXPECT_EQ(DataArray<Complex>::elementTypeName().size(), 19u);
 }
 
+// The texts hosts and colleagues' code name the scalar arrays by: each kind
+// has its own, none spells another's.
+TEST(TypeName, ScalarArraysHaveNamesOfTheirOwn) {
+    struct Case {
+        const char* arrayName;
+        std::string_view elementText;
+        std::uint64_t elementSize;
+        const char* expectedArray;
+        const char* expectedElement;
+        std::uint64_t expectedSize;
+    };
+    const Case cases[] = {
+        {TypeName<RealScalarArray>::name(), DataArray<double>::elementTypeName(), DataArray<double>::elementSize,
+         "Array<double>", "double", 8},
+        {TypeName<ComplexScalarArray>::name(), DataArray<std::complex<double>>::elementTypeName(),
+         DataArray<std::complex<double>>::elementSize, "Array<std::complex<double>>", "complex", 16},
+    };
+    for (const Case& c : cases) {
+        EXPECT_STREQ(c.arrayName, c.expectedArray);
+        EXPECT_EQ(c.elementText, c.expectedElement);
+        EXPECT_EQ(c.elementSize, c.expectedSize) << c.expectedArray;
+    }
+    const char* all[] = {TypeName<RealScalarArray>::name(), TypeName<ComplexScalarArray>::name(),
+                         TypeName<RealArray>::name(), TypeName<ComplexArray>::name()};
+    for (const char* a : all)
+        for (const char* b : all)
+            if (a != b) {
+                EXPECT_FALSE(kernel::internal::sameTypeName(a, b)) << a << " vs " << b;
+            }
+}
+
 TEST(DataItem, ValueInitialisedAndTypeRecognisedByTextAlone) {
     Database::Data<int> i;
     Database::Data<std::string> s;
@@ -126,8 +158,11 @@ TEST(DataItem, StampsFollowTheCounterAndCloneIsFresh) {
 
 template <class X>
 class ArrayItem : public ::testing::Test {};
-using ArrayKinds = ::testing::Types<RealArray, ComplexArray>;
+using ArrayKinds = ::testing::Types<RealArray, ComplexArray, RealScalarArray, ComplexScalarArray>;
 TYPED_TEST_SUITE(ArrayItem, ArrayKinds);
+
+using elementkinds::patterned;
+using elementkinds::same;
 
 TYPED_TEST(ArrayItem, NewArrayHoldsZerosAndReportsItsFigures) {
     using E = typename TypeParam::element_type;
@@ -141,8 +176,7 @@ TYPED_TEST(ArrayItem, NewArrayHoldsZerosAndReportsItsFigures) {
     EXPECT_EQ(a.memory(), 10 * sizeof(E) + 96);
     EXPECT_EQ(a.asGenericArray(), &a);
     EXPECT_STREQ(a.typeName(), TypeName<TypeParam>::name());
-    for (const E& e : a.array)
-        for (int k = 0; k < 3; ++k) EXPECT_EQ(e[k], typename E::value_type(0.0));
+    for (const E& e : a.array) EXPECT_TRUE(elementkinds::zero(e));
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(a.array.data) % 64, 0u);
 }
 
@@ -159,26 +193,27 @@ TYPED_TEST(ArrayItem, EmptyArray) {
 TYPED_TEST(ArrayItem, ResizeKeepsThePrefixAndZeroesTheRest) {
     using E = typename TypeParam::element_type;
     Database::Array<TypeParam> a(4);
-    for (std::uint64_t i = 0; i < 4; ++i) a.array[i][0] = typename E::value_type(double(i + 1));
+    for (std::uint64_t i = 0; i < 4; ++i) a.array[i] = patterned<E>(double(i + 1));
     a.resize(2);
     ASSERT_EQ(a.array.count, 2u);
-    EXPECT_EQ(a.array[0][0], typename E::value_type(1.0));
-    EXPECT_EQ(a.array[1][0], typename E::value_type(2.0));
+    EXPECT_TRUE(same(a.array[0], patterned<E>(1.0)));
+    EXPECT_TRUE(same(a.array[1], patterned<E>(2.0)));
     a.resize(6);
     ASSERT_EQ(a.array.count, 6u);
-    EXPECT_EQ(a.array[1][0], typename E::value_type(2.0));
-    for (std::uint64_t i = 2; i < 6; ++i) EXPECT_EQ(a.array[i][0], typename E::value_type(0.0));
+    EXPECT_TRUE(same(a.array[1], patterned<E>(2.0)));
+    for (std::uint64_t i = 2; i < 6; ++i) EXPECT_TRUE(elementkinds::zero(a.array[i])) << i;
 }
 
 TYPED_TEST(ArrayItem, CloneCopiesEveryElementIntoOwnStorage) {
     using E = typename TypeParam::element_type;
     Database::Array<TypeParam> a(3);
-    a.array[2][1] = typename E::value_type(7.0);
+    a.array[2] = patterned<E>(7.0);
     a.valid = false;
     auto* copy = static_cast<Database::Array<TypeParam>*>(a.clone());
     EXPECT_NE(copy->array.data, a.array.data);
     EXPECT_EQ(copy->array.count, 3u);
-    EXPECT_EQ(copy->array[2][1], typename E::value_type(7.0));
+    EXPECT_TRUE(same(copy->array[2], patterned<E>(7.0)));
+    EXPECT_TRUE(elementkinds::zero(copy->array[1]));
     EXPECT_EQ(copy->array.elementType, a.array.elementType);
     EXPECT_EQ(copy->array.elementSize, a.array.elementSize);
     EXPECT_FALSE(copy->array.borrowed);
@@ -207,7 +242,9 @@ TYPED_TEST(ArrayItem, OverflowingSizeFailsInsteadOfWrapping) {
     // Read through a volatile, so that the optimiser does not build the
     // refused count into the zero fill the allocation never lets it reach
     // (GCC 12 at -O3 warns about that fill's size).
-    volatile std::uint64_t hugeCount = std::numeric_limits<std::uint64_t>::max() / 8;
+    // The smallest count whose byte size wraps, for every element size.
+    volatile std::uint64_t hugeCount =
+        std::numeric_limits<std::uint64_t>::max() / sizeof(typename TypeParam::element_type) + 1;
     const std::uint64_t huge = hugeCount;
     EXPECT_THROW(Database::Array<TypeParam>{huge}, std::bad_array_new_length);
     Database::Array<TypeParam> a(3);

@@ -15,6 +15,8 @@ using Real = Vector<double, 3>;
 using Complex = Vector<std::complex<double>, 3>;
 using RealArray = Array<Real, DataArray<Real>>;
 using ComplexArray = Array<Complex, DataArray<Complex>>;
+using RealScalarArray = Array<double, DataArray<double>>;
+using ComplexScalarArray = Array<std::complex<double>, DataArray<std::complex<double>>>;
 using Recipe = void (*)(const std::string&, const std::string&);
 
 /// Every test starts and ends with an empty store; a test that leaves the

@@ -377,4 +377,80 @@ TEST_F(Lookup, CycleThroughATargetsDirectoryIsNotFound) {
               "Exception: NotFound: find<int>: /loop/a at /");
 }
 
+// Every array kind is found, counted and created by the same rules, and is
+// told from every other kind by its type name alone.
+template <class X>
+class ArrayLookupKinds : public Lookup {
+protected:
+    // One array of each kind, 2 elements, at /z/k<i>: the paths and names.
+    std::vector<std::pair<std::string, std::string>> everyKind() {
+        std::vector<std::pair<std::string, std::string>> stored;
+        const auto store = [&](auto kind) {
+            using Y = decltype(kind);
+            const std::string path = "/z/k" + std::to_string(stored.size());
+            db.get<Y>(path, 2);
+            stored.emplace_back(path, TypeName<Y>::name());
+        };
+        store(RealArray{});
+        store(ComplexArray{});
+        store(RealScalarArray{});
+        store(ComplexScalarArray{});
+        return stored;
+    }
+};
+using ArrayKinds = ::testing::Types<RealArray, ComplexArray, RealScalarArray, ComplexScalarArray>;
+TYPED_TEST_SUITE(ArrayLookupKinds, ArrayKinds);
+
+TYPED_TEST(ArrayLookupKinds, CountsReferencesAndCreation) {
+    Database& db = this->db;
+    Database::GenericData* item = nullptr;
+    {
+        ArrayHandle<TypeParam> made = db.get<TypeParam>("/z/x", 7);
+        item = made.item;
+        EXPECT_EQ(item->refCount, 2);
+        EXPECT_EQ(made->size(), 7u);
+    }
+    EXPECT_EQ(db.type("/z/x"), TypeName<TypeParam>::name());
+    db.makeLink("/z/lx", "/z/x");
+    {
+        ArrayHandle<TypeParam> any = db.find<TypeParam>("/z/x", 0, false);
+        ArrayHandle<TypeParam> atLeast = db.find<TypeParam>("/z/x", 5, true);
+        ArrayHandle<TypeParam> exact = db.get<TypeParam>("/z/x", 7);
+        ArrayHandle<TypeParam> linked = db.find<TypeParam>("/z/lx", 7, false);
+        EXPECT_EQ(any.item, item);
+        EXPECT_EQ(linked.item, item);
+        EXPECT_EQ(item->refCount, 5);
+    }
+    EXPECT_EQ(item->refCount, 1);
+    EXPECT_EQ(messageOf<Database::LengthError>([&] { db.find<TypeParam>("/z/x", 5, false); }),
+              "Exception:  LengthError: find: /z/x Expected: 5 Found: 7");
+    EXPECT_EQ(messageOf<Database::LengthError>([&] { db.get<TypeParam>("/z/x", 0); }),
+              "Exception:  LengthError: get: /z/x Expected: 0 Found: 7");
+    EXPECT_EQ(item->refCount, 1);
+}
+
+TYPED_TEST(ArrayLookupKinds, EveryOtherKindIsWrongTypeNamingBoth) {
+    Database& db = this->db;
+    const std::string n = TypeName<TypeParam>::name();
+    int others = 0;
+    for (const auto& kind : this->everyKind()) {
+        // Plain references, not structured bindings: clang 14 lets no lambda
+        // capture those.
+        const std::string& path = kind.first;
+        const std::string& found = kind.second;
+        if (found == n) continue;
+        ++others;
+        SCOPED_TRACE(path + " holds " + found);
+        const std::uint64_t items = Database::_data.size();
+        const std::vector<std::int32_t> before = this->counts();
+        EXPECT_EQ(messageOf<Database::WrongType>([&] { db.find<TypeParam>(path, 0, false); }),
+                  "Exception: WrongType: find<" + n + ">: " + path + ", found: " + found + " at /");
+        EXPECT_EQ(messageOf<Database::WrongType>([&] { db.get<TypeParam>(path, 2); }),
+                  "Exception: WrongType: get<" + n + ">: " + path + ", found: " + found + " at /");
+        EXPECT_EQ(Database::_data.size(), items);
+        EXPECT_EQ(this->counts(), before);
+    }
+    EXPECT_EQ(others, 3) << "the kind's name is unique among the array kinds";
+}
+
 }  // namespace

@@ -6,7 +6,8 @@
 // starts, in place and out of place, with sentinels around the output, both
 // through the loops as the library calls them and through their streaming
 // form; then just above the output size where the loops start streaming;
-// then split into chunks on 1 to 16 threads, below and above that size. A
+// then split into chunks on 1 to 16 threads, below and above that size. The
+// tensor loops go through the same against geomutil::rotateTensor. A
 // path this processor lacks is skipped with a message. Set
 // GEOMUTIL_TEST_SEED to repeat a run.
 #include "ArrayTransformSplit.h"
@@ -15,6 +16,7 @@
 #include "RandomScalars.h"
 
 #include <GeomUtil/ParallelForThreads.h>
+#include <GeomUtil/TensorTransform.h>
 
 #include <algorithm>
 #include <bit>
@@ -282,6 +284,177 @@ TEST_P(ArrayTransformPaths, SplitOnOneToSixteenThreadsGiveTheUnsplitBits) {
                         const geomutil::ParallelFor parallelFor = geomutil::threadParallelFor(threads, 1);
                         geomutil::internal::runElementLoop(split, constants,
                                                            inPlace ? buffer.data() + offset : source.data(),
+                                                           buffer.data() + offset, n, &parallelFor, 0);
+                        EXPECT_TRUE(sameOutput(unsplit, buffer, offset, n * k.width))
+                            << k.name << ", length " << n << ", output shifted by " << shift
+                            << (inPlace ? ", in place" : "") << ", " << threads << " threads";
+                    }
+                }
+            }
+        }
+    }
+}
+
+// The tensor loops against geomutil::rotateTensor, element by element.
+using geomutil::internal::TensorLoop;
+
+struct TensorKindCase {
+    const char* name;
+    TensorLoop ElementLoops::*loop;
+    std::size_t width;                                                             // doubles an element
+    void (*rotateOne)(const SquareTensor<double, 3>& r, const double* in, double* out);  // the reference
+};
+
+template <class E>
+void rotatedOne(const SquareTensor<double, 3>& r, const double* in, double* out) {
+    E t;
+    std::memcpy(static_cast<void*>(&t), in, sizeof(E));
+    const E u = geomutil::rotateTensor(r, t);
+    std::memcpy(out, static_cast<const void*>(&u), sizeof(E));
+}
+
+const TensorKindCase tensorKinds[] = {
+    {"tensors", &ElementLoops::tensors, 9, &rotatedOne<SquareTensor<double, 3>>},
+    {"complex tensors", &ElementLoops::complexTensors, 18, &rotatedOne<SquareTensor<std::complex<double>, 3>>},
+    {"symmetric tensors", &ElementLoops::symmTensors, 6, &rotatedOne<SymmTensor<double, 3>>},
+    {"complex symmetric tensors", &ElementLoops::complexSymmTensors, 12,
+     &rotatedOne<SymmTensor<std::complex<double>, 3>>},
+};
+
+// Matrices no transform gives: signed zeros, an infinity, and elements far
+// apart in size, so that products overflow and underflow.
+const std::pair<const char*, SquareTensor<double, 3>> fixedMatrices[] = {
+    {"permutation with negative zeros", {-0.0, 1.0, 0.0, 0.0, -0.0, -1.0, -1.0, 0.0, -0.0}},
+    {"infinite element", {1.0, 0.0, 0.0, 0.0, inf, 0.0, 0.0, 0.0, 1.0}},
+    {"wide range", {1e200, -3e-200, 0.5, 2.0, 1e-310, -7e150, 1.0, 1.0, -1e300}},
+};
+
+::testing::AssertionResult matchesRotateTensor(const TensorKindCase& k, const SquareTensor<double, 3>& r,
+                                               const double* source, const double* actual, std::size_t n) {
+    std::vector<double> expected(k.width);
+    for (std::size_t e = 0; e < n; ++e) {
+        k.rotateOne(r, source + e * k.width, expected.data());
+        for (std::size_t c = 0; c < k.width; ++c) {
+            const double want = expected[c], got = actual[e * k.width + c];
+            const bool same = std::isnan(want) ? std::isnan(got)
+                                               : std::bit_cast<std::uint64_t>(want) == std::bit_cast<std::uint64_t>(got);
+            if (!same)
+                return ::testing::AssertionFailure()
+                       << "element " << e << " double " << c << ": expected " << want << ", got " << got;
+        }
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The fixture's transforms as rotateTensor's matrices, and the fixed ones.
+std::vector<std::pair<std::string, SquareTensor<double, 3>>> tensorRotations(
+    const std::vector<std::pair<const char*, Transform<double>>>& transforms) {
+    std::vector<std::pair<std::string, SquareTensor<double, 3>>> out;
+    for (const auto& [name, t] : transforms) out.emplace_back(name, geomutil::rotationMatrixOf(t));
+    for (const auto& [name, r] : fixedMatrices) out.emplace_back(name, r);
+    return out;
+}
+
+// As runMatches, for a tensor loop.
+::testing::AssertionResult runTensorMatches(TensorLoop loop, const TensorKindCase& k,
+                                            const SquareTensor<double, 3>& r, const std::vector<double>& source,
+                                            std::size_t start, std::size_t shift, bool inPlace) {
+    const std::size_t n = source.size() / k.width - start;
+    const double* in = source.data() + start * k.width;
+    const std::size_t offset = guard * k.width + shift;
+    std::vector<double> buffer(offset + (n + guard) * k.width, std::bit_cast<double>(sentinel));
+    double* out = buffer.data() + offset;
+    if (inPlace) std::copy(in, in + n * k.width, out);
+    loop(geomutil::internal::tensorRotation(r), inPlace ? out : in, out, n);
+    if (auto matches = matchesRotateTensor(k, r, in, out, n); !matches) return matches;
+    for (std::size_t i = 0; i < buffer.size(); ++i) {
+        if (i >= offset && i < offset + n * k.width) continue;
+        if (std::bit_cast<std::uint64_t>(buffer[i]) != sentinel)
+            return ::testing::AssertionFailure() << "double " << i << " outside the output was written";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+TEST_P(ArrayTransformPaths, MatchRotateTensorOnManyElements) {
+    constexpr std::size_t n = 1 << 12;
+    for (const TensorKindCase& k : tensorKinds) {
+        for (const auto& [name, r] : tensorRotations(transforms)) {
+            const std::vector<double> source = randomDoubles(n * k.width);
+            std::vector<double> target(source.size());
+            (path->loops.*k.loop)(geomutil::internal::tensorRotation(r), source.data(), target.data(), n);
+            EXPECT_TRUE(matchesRotateTensor(k, r, source.data(), target.data(), n)) << k.name << ", matrix " << name;
+        }
+    }
+}
+
+TEST_P(ArrayTransformPaths, MatchRotateTensorAtEveryShortLengthAndStartInPlaceAndNot) {
+    const auto rotations = tensorRotations(transforms);
+    for (const auto& [setName, loops] : loopSets()) {
+        for (const TensorKindCase& k : tensorKinds) {
+            for (const auto& [name, r] : rotations) {
+                for (std::size_t n = 0; n <= 48; ++n) {
+                    for (std::size_t start = 0; start < 4; ++start) {
+                        for (const bool inPlace : {false, true}) {
+                            // Shifts of 0 to 7 doubles: a tensor output meets
+                            // every alignment to 64 bytes.
+                            const std::size_t shift = (start + n) % 8;
+                            const std::vector<double> source = randomDoubles((start + n) * k.width);
+                            EXPECT_TRUE(runTensorMatches(loops.*k.loop, k, r, source, start, shift, inPlace))
+                                << k.name << setName << ", matrix " << name << ", length " << n << ", start "
+                                << start << ", output shifted by " << shift << (inPlace ? ", in place" : "");
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST_P(ArrayTransformPaths, MatchRotateTensorJustAboveTheStreamingSizeInPlaceAndNot) {
+    if (path->streamingLoops.positions == nullptr) GTEST_SKIP() << "the " << path->name << " path never streams";
+    const SquareTensor<double, 3> r = geomutil::rotationMatrixOf(transforms.back().second);
+    for (const TensorKindCase& k : tensorKinds) {
+        const std::size_t n = geomutil::internal::streamingOutputBytes() / (k.width * sizeof(double)) + 5;
+        const std::vector<double> source = randomDoubles((1 + n) * k.width);
+        for (const std::size_t shift : {0u, 1u, 2u}) {
+            for (const bool inPlace : {false, true}) {
+                EXPECT_TRUE(runTensorMatches(path->loops.*k.loop, k, r, source, 1, shift, inPlace))
+                    << k.name << ", length " << n << ", output shifted by " << shift << (inPlace ? ", in place" : "");
+            }
+        }
+    }
+}
+
+// As SplitOnOneToSixteenThreadsGiveTheUnsplitBits, for the tensor loops.
+TEST_P(ArrayTransformPaths, SplitTensorsOnUpToSixteenThreadsGiveTheUnsplitBits) {
+    using geomutil::internal::kChunkElements;
+    const auto r = geomutil::internal::tensorRotation(geomutil::rotationMatrixOf(transforms.back().second));
+    for (const TensorKindCase& k : tensorKinds) {
+        const geomutil::internal::TensorSplitLoop split{
+            path->loops.*k.loop, path->streamingLoops.positions != nullptr ? path->streamingLoops.*k.loop : nullptr,
+            k.width};
+        const std::size_t streamingLength = geomutil::internal::streamingOutputBytes() / (k.width * sizeof(double));
+        for (const std::size_t n : {std::size_t(20 * kChunkElements + 37), streamingLength + 5}) {
+            const bool streamed = n > streamingLength;
+            // A path that never streams chunks the long array as the short one.
+            if (streamed && split.streaming == nullptr) continue;
+            const std::vector<double> source = randomDoubles(n * k.width);
+            for (const std::size_t shift : {0u, 1u, 2u, 3u}) {
+                if (streamed && shift > 1) continue;
+                for (const bool inPlace : {false, true}) {
+                    if (streamed && inPlace) continue;
+                    const std::size_t offset = guard * k.width + shift;
+                    std::vector<double> unsplit(offset + (n + guard) * k.width, std::bit_cast<double>(sentinel));
+                    if (inPlace) std::copy(source.begin(), source.end(), unsplit.begin() + offset);
+                    split.loop(r, inPlace ? unsplit.data() + offset : source.data(), unsplit.data() + offset, n);
+                    std::vector<double> buffer(unsplit.size());
+                    // The chunking is the vector loops' (tested on every
+                    // count above); what differs is the element width.
+                    for (const unsigned threads : {1u, 2u, 3u, 5u, 16u}) {
+                        std::fill(buffer.begin(), buffer.end(), std::bit_cast<double>(sentinel));
+                        if (inPlace) std::copy(source.begin(), source.end(), buffer.begin() + offset);
+                        const geomutil::ParallelFor parallelFor = geomutil::threadParallelFor(threads, 1);
+                        geomutil::internal::runElementLoop(split, r, inPlace ? buffer.data() + offset : source.data(),
                                                            buffer.data() + offset, n, &parallelFor, 0);
                         EXPECT_TRUE(sameOutput(unsplit, buffer, offset, n * k.width))
                             << k.name << ", length " << n << ", output shifted by " << shift

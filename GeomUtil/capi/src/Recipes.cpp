@@ -10,6 +10,7 @@
 #include <Kernel/internal/ComputedArrayAt.h>
 
 #include <string>
+#include <string_view>
 
 using namespace geomutil::capi;
 
@@ -44,19 +45,45 @@ gu_status zoneRecipes(const char* call, ZoneSetter setter, const char* zone, con
 
 // The read through the kernel's entry taking the texts as views: a fresh
 // read then copies neither text (the evaluator compares them with the paths
-// it keeps for the array and forms them anew only for another array).
+// it keeps for the array and forms them anew only for another array). The
+// texts come measured: the _n calls pass their lengths, the others their
+// strlen. Inlined into each call, so that a read costs the host one call
+// frame on the way to the kernel, not three.
 template <class E>
-gu_status computedArray(const char* call, const char* zone, const char* name, uint64_t n, int optional,
-                        gu_array** array, const double** data, uint64_t* count) {
-    GU_REQUIRE(call, zone, "zone", name, "name", array, "array", data, "data", count, "count");
-    return guarded([&] {
+[[gnu::always_inline]] inline gu_status readComputed(const char* call, std::string_view zone, std::string_view name,
+                                                     uint64_t n, int optional, gu_array** array, const double** data,
+                                                     uint64_t* count) noexcept {
+    GU_REQUIRE(call, array, "array", data, "data", count, "count");
+    // guarded() written out: the compiler keeps its lambda out of line here.
+    try {
         using Element = kernel::internal::ComputedElementOf<E>;
         double* elements = nullptr;
         *array = handOver(ArrayHandle<Array<E, DataArray<E>>>(static_cast<typename Element::Item*>(
                               kernel::internal::getComputedArrayAt(zone, name, n, optional != 0, Element::operations))),
                           elements, *count);
         *data = elements;
-    });
+        return GU_OK;
+    } catch (...) {
+        return failWithCurrentException();
+    }
+}
+
+template <class E>
+[[gnu::always_inline]] inline gu_status computedArray(const char* call, const char* zone, const char* name, uint64_t n,
+                                                      int optional, gu_array** array, const double** data,
+                                                      uint64_t* count) noexcept {
+    GU_REQUIRE(call, zone, "zone", name, "name");
+    return readComputed<E>(call, std::string_view(zone), std::string_view(name), n, optional, array, data, count);
+}
+
+template <class E>
+[[gnu::always_inline]] inline gu_status computedArray(const char* call, const char* zone, size_t zone_length,
+                                                      const char* name, size_t name_length, uint64_t n, int optional,
+                                                      gu_array** array, const double** data,
+                                                      uint64_t* count) noexcept {
+    GU_REQUIRE(call, zone, "zone", name, "name");
+    return readComputed<E>(call, std::string_view(zone, zone_length), std::string_view(name, name_length), n,
+                           optional, array, data, count);
 }
 
 }  // namespace
@@ -92,6 +119,19 @@ gu_status gu_computed_complex_array(const char* zone, const char* name, uint64_t
                                     const double** data, uint64_t* count) {
     return computedArray<::Vector<std::complex<double>, 3>>("gu_computed_complex_array", zone, name, n,
                                                                     optional, array, data, count);
+}
+
+gu_status gu_computed_array_n(const char* zone, size_t zone_length, const char* name, size_t name_length, uint64_t n,
+                              int optional, gu_array** array, const double** data, uint64_t* count) {
+    return computedArray<::Vector<double, 3>>("gu_computed_array_n", zone, zone_length, name, name_length, n,
+                                              optional, array, data, count);
+}
+
+gu_status gu_computed_complex_array_n(const char* zone, size_t zone_length, const char* name, size_t name_length,
+                                      uint64_t n, int optional, gu_array** array, const double** data,
+                                      uint64_t* count) {
+    return computedArray<::Vector<std::complex<double>, 3>>("gu_computed_complex_array_n", zone, zone_length, name,
+                                                            name_length, n, optional, array, data, count);
 }
 
 }  // extern "C"

@@ -12,6 +12,7 @@
 #include <GeomUtil/FrameMotion.h>
 #include <GeomUtil/FramePose.h>
 #include <GeomUtil/ParallelFor.h>
+#include <GeomUtil/PeriodicImages.h>
 #include <GeomUtil/PeriodicPair.h>
 #include <GeomUtil/Quaternion.h>
 #include <GeomUtil/ReferenceFrameDB.h>

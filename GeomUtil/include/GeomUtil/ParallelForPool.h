@@ -9,7 +9,7 @@
 /// host's. Unlike threadParallelFor (<GeomUtil/ParallelForThreads.h>), which
 /// starts and joins threads for every loop, the workers start once and wait
 /// on a condition variable between loops, so a loop costs a wake-up rather
-/// than a thread start.
+/// than a thread start, and a worker that is slow to wake is not waited for.
 ///
 /// Lifetime: the hook the library holds refers to the pool without owning
 /// it; the library never joins or destroys it, not even when it is unloaded.
@@ -89,11 +89,13 @@ public:
     }
 
     /// Calls body(begin, end) for contiguous ranges that together cover
-    /// [0, size) exactly once, on the workers and the calling thread, and
-    /// returns when all calls have returned. Each thread takes the next range
-    /// as it becomes free, so a thread the machine holds back does less. If
-    /// calls throw, the other ranges still run and the first exception caught
-    /// is rethrown here, once.
+    /// [0, size) exactly once, on the calling thread and the workers that
+    /// join in, and returns when all calls have returned. Each thread takes
+    /// the next range as it becomes free, so a thread the machine holds back
+    /// does less, and one that has not woken by the time the ranges are all
+    /// taken does nothing: the caller waits only for ranges under way, never
+    /// for a worker to wake. If calls throw, the other ranges still run and
+    /// the first exception caught is rethrown here, once.
     template <class Body>
     void split(std::size_t size, const Body& body) {
         if (size == 0) return;
@@ -105,19 +107,26 @@ public:
         // About four ranges a thread: small enough to even out threads that
         // start late, large enough that taking one costs nothing.
         const std::size_t grain = std::max<std::size_t>(1, size / (std::size_t(this->size()) * 4));
+        _job = Job{&runBody<Body>, &body, size, grain};
+        _next.store(0, std::memory_order_relaxed);
+        _failure = nullptr;
         {
+            // Under the lock, so that a worker about to sleep sees the loop.
             const std::lock_guard<std::mutex> lock(_mutex);
-            _job = Job{&runBody<Body>, &body, size, grain};
-            _next.store(0, std::memory_order_relaxed);
-            _failure = nullptr;
-            _busy.store(_workers.size(), std::memory_order_relaxed);
-            _generation.store(_generation.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+            _generation.fetch_add(1);
+            _open.store(true);
         }
         _wake.notify_all();
         drain(_job);
-        spinUntil([this] { return _busy.load(std::memory_order_acquire) == 0; });
-        std::unique_lock<std::mutex> lock(_mutex);
-        _done.wait(lock, [this] { return _busy.load(std::memory_order_acquire) == 0; });
+        // Every range is taken: a worker that joins from here on finds none,
+        // and those inside are finishing theirs. The body and the job stay
+        // valid until the last of them is out.
+        _open.store(false);
+        spinUntil([this] { return _joined.load() == 0; });
+        {
+            std::unique_lock<std::mutex> lock(_mutex);
+            _done.wait(lock, [this] { return _joined.load() == 0; });
+        }
         if (_failure) {
             std::exception_ptr failure = _failure;
             _failure = nullptr;
@@ -162,26 +171,36 @@ private:
         while (!ready() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
     }
 
+    // Joining and leaving a loop take no lock, so that neither the caller
+    // nor another worker waits behind a worker the machine has paused: a
+    // worker counts itself in (_joined) before it looks whether a loop is
+    // open, and the caller closes the loop before it counts the workers
+    // still in (sequentially consistent, so one of them sees the other).
+    // While one is counted in, the caller does not start the next loop, so
+    // the job it read stays the loop's.
     void work() {
         std::uint64_t seen = 0;
-        std::unique_lock<std::mutex> lock(_mutex);
+        const auto ready = [&] { return _stopping.load() || (_open.load() && _generation.load() != seen); };
         for (;;) {
-            const auto ready = [&] { return _stopping || _generation.load(std::memory_order_acquire) != seen; };
+            if (!ready()) spinUntil(ready);
             if (!ready()) {
-                lock.unlock();
-                spinUntil(ready);
-                lock.lock();
+                std::unique_lock<std::mutex> lock(_mutex);
+                _wake.wait(lock, ready);
             }
-            _wake.wait(lock, ready);
-            if (_stopping) return;
-            seen = _generation.load(std::memory_order_relaxed);
-            const Job job = _job;
-            lock.unlock();
-            drain(job);
-            lock.lock();
-            // Every worker takes part in every loop, so the caller's body and
-            // the job stay valid until the last one is back here.
-            if (_busy.fetch_sub(1, std::memory_order_acq_rel) == 1) _done.notify_one();
+            if (_stopping.load()) return;
+            _joined.fetch_add(1);
+            if (_open.load()) {
+                const std::uint64_t generation = _generation.load();
+                if (generation != seen) {
+                    seen = generation;
+                    drain(_job);
+                }
+            }
+            if (_joined.fetch_sub(1) == 1 && !_open.load()) {
+                // The caller may be waiting for the last one out.
+                { const std::lock_guard<std::mutex> lock(_mutex); }
+                _done.notify_one();
+            }
         }
     }
 
@@ -202,8 +221,9 @@ private:
     Job _job;
     std::atomic<std::size_t> _next{0};
     std::exception_ptr _failure;
-    std::atomic<std::size_t> _busy{0};           // written under _mutex
-    std::atomic<std::uint64_t> _generation{0};   // written under _mutex
+    std::atomic<std::size_t> _joined{0};         // workers counted into the loop
+    std::atomic<std::uint64_t> _generation{0};   // loops started; raised under _mutex
+    std::atomic<bool> _open{false};              // the loop's ranges may be taken; opened under _mutex
     std::atomic<bool> _stopping{false};          // written under _mutex
     bool _installed = false;
     std::vector<std::thread> _workers;

@@ -93,7 +93,8 @@ struct PeriodicPair {
     /// Side B turned by `angle` about the line through `centre` along `axis`
     /// lands on side A. The axis is normalised (an axis of length 1, such as
     /// (0, 0, 1), is kept exactly). Throws std::invalid_argument for an axis
-    /// of zero length or any value that is not finite.
+    /// of zero length, any value that is not finite, or a name containing
+    /// "/" (the name becomes part of array names, PeriodicImages.h).
     GEOMUTIL_API static PeriodicPair rotation(const std::string& name, const Vector<double, 3>& axis,
                                               const Vector<double, 3>& centre, double angle,
                                               double phaseAngle = 0.0);
@@ -102,7 +103,8 @@ struct PeriodicPair {
     GEOMUTIL_API static PeriodicPair sector(const std::string& name, const Vector<double, 3>& axis,
                                             const Vector<double, 3>& centre, int sectorCount, int phaseIndex = 0);
     /// Side B moved by `shift` lands on side A (a linear cascade). Throws
-    /// std::invalid_argument for a value that is not finite.
+    /// std::invalid_argument for a value that is not finite or a name
+    /// containing "/".
     GEOMUTIL_API static PeriodicPair translation(const std::string& name, const Vector<double, 3>& shift,
                                                  double phaseAngle = 0.0);
 
@@ -115,7 +117,10 @@ struct PeriodicPair {
 };
 
 /// Registers the pair's two frames (periodicFrameBToA, periodicFrameAToB) in
-/// `frames`, replacing items of the same names. The B-to-A item has the
+/// `frames`, replacing items of the same names. When `frames` is the
+/// process-wide registry, the pair is also recorded under its name for the
+/// periodic images of PeriodicImages.h, replacing a pair of the same name;
+/// the images computed with it are then computed again on their next read. The B-to-A item has the
 /// quaternion (cos(angle/2), sin(angle/2) axis) and the origin
 /// centre - R centre (a translation: the identity quaternion and the origin
 /// shift), so that the registry maps positions from that frame to

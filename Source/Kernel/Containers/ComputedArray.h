@@ -30,10 +30,12 @@
 /// The evaluation itself (the freshness test, the recipe and init dispatch,
 /// creation under the memory limit and the purge on failure) is compiled once
 /// in the kernel (ComputedArray.cpp) over untyped array items. This header is
-/// its typed shell: the element types live outside the kernel (hosts use
-/// Vector<double,3> and Vector<std::complex<double>,3>), and only the typed
-/// find and get of the array, the init-value fill and the element size
-/// depend on them.
+/// its typed shell: the vector element types live outside the kernel (hosts
+/// use Vector<double,3> and Vector<std::complex<double>,3>, and the scalars
+/// double and std::complex<double>), and only the typed find and get of the
+/// array, the init-value fill and the element size depend on them. Every
+/// element type follows the same rules; for the memory limit an element
+/// counts its size (8, 16, 24 or 48 bytes).
 #pragma once
 
 // The bookkeeping that the reads' contract names (the memory limit, the

@@ -3,10 +3,19 @@
 /// item Database::Array<X> that holds one.
 ///
 /// Elements are stored one after another in one block aligned to a cache
-/// line. An element type E provides `value_type` (its scalar: double or
-/// std::complex<double>) and `static constexpr int dimension`, from which the
-/// element type name "Vector<double, 3 >" / "Vector<complex, 3 >" is formed.
-/// E must be trivially copyable: elements are copied as bytes.
+/// line. E must be trivially copyable: elements are copied as bytes.
+///
+/// Element types and their texts (the container's `elementType`):
+/// - the scalars double and std::complex<double>: "double", "complex";
+/// - a vector type providing `value_type` (its scalar: double or
+///   std::complex<double>) and `static constexpr int dimension`:
+///   "Vector<" + scalar + ", " + dimension + " >", such as
+///   "Vector<double, 3 >" and "Vector<complex, 3 >".
+///
+/// The kernel compiles the items of Array<double>, Array<std::complex<double>>,
+/// Array<Vector<double,3>> and Array<Vector<std::complex<double>,3>> (the
+/// type names "Array<double>", "Array<std::complex<double>>" and
+/// "Array<" + TypeName of the vector + ">"; see TypeName.h).
 #pragma once
 
 #include <Kernel/GenericData.h>
@@ -64,26 +73,47 @@ struct ElementScalarName<std::complex<double>> {
     static constexpr const char* text = "complex";
 };
 
+/// The element type text of E, built on first use: the scalar's name for
+/// the scalars, "Vector<" + scalar + ", " + dimension + " >" for a vector.
+template <class E>
+struct ElementTypeText {
+    /// "Vector<" + scalar name + ", " + dimension + " >".
+    static std::string text() {
+        return std::string("Vector<") + ElementScalarName<typename E::value_type>::text + ", " +
+               std::to_string(E::dimension) + " >";
+    }
+};
+/// Real scalar elements.
+template <>
+struct ElementTypeText<double> {
+    /// "double".
+    static std::string text() { return ElementScalarName<double>::text; }
+};
+/// Complex scalar elements.
+template <>
+struct ElementTypeText<std::complex<double>> {
+    /// "complex".
+    static std::string text() { return ElementScalarName<std::complex<double>>::text; }
+};
+
 }  // namespace kernel::internal
 
 /// Storage policy of an element container; also names the element type.
 template <class E>
 struct DataArray {
     using element_type = E;  ///< the element type
-    static constexpr std::uint64_t elementSize = sizeof(E);  ///< bytes per element (24 real, 48 complex)
+    /// Bytes per element: 8 and 16 for the scalars, 24 and 48 for the vectors.
+    static constexpr std::uint64_t elementSize = sizeof(E);
     /// Elements start on a cache line, so vectorised loops see aligned data.
     static constexpr std::size_t alignment = kernel::internal::elementAlignment;
 
-    /// "Vector<" + scalar name + ", " + dimension + " >", valid for the life
-    /// of the process. Kept by the kernel rather than in a static of the
-    /// library that asks: a host's static destructors may still create
+    /// The element type text (kernel::internal::ElementTypeText), valid for
+    /// the life of the process. Kept by the kernel rather than in a static of
+    /// the library that asks: a host's static destructors may still create
     /// arrays after the statics of main's time are gone, and the text must
     /// outlive a library that is unloaded.
     static std::string_view elementTypeName() {
-        static const char* const text =
-            kernel::internal::internTypeName(std::string("Vector<") +
-                                             kernel::internal::ElementScalarName<typename E::value_type>::text + ", " +
-                                             std::to_string(E::dimension) + " >");
+        static const char* const text = kernel::internal::internTypeName(kernel::internal::ElementTypeText<E>::text());
         return text;
     }
 };
@@ -98,7 +128,7 @@ public:
     E* data = nullptr;        ///< the first of `count` elements, one after another
     std::uint64_t count = 0;  ///< number of elements
     bool borrowed = false;  ///< true when `data` is not owned
-    std::string elementType;  ///< element type text, such as "Vector<double, 3 >"
+    std::string elementType;  ///< element type text, such as "double" or "Vector<double, 3 >"
     std::uint64_t elementSize = Storage::elementSize;  ///< bytes per element
 
     /// Number of elements.
@@ -228,12 +258,15 @@ Database::Array<X>::Array(const X& source) : array{nullptr, 0, false, source.ele
 template <class T, int N>
 struct Vector;
 
-// The array items of the host's element types are compiled once, in the
-// kernel (StoredItems.cpp), like the data items of the fixed type names
-// (DataItem.h): a recipe that creates the source array it reads, or
-// computes again an array the memory limit released, leaves an item whose
-// code stays loaded when the library that ran the recipe is unloaded.
+// The array items of the host's element types (the scalars and the vectors)
+// are compiled once, in the kernel (StoredItems.cpp), like the data items of
+// the fixed type names (DataItem.h): a recipe that creates the source array
+// it reads, or computes again an array the memory limit released, leaves an
+// item whose code stays loaded when the library that ran the recipe is
+// unloaded.
 #if !defined(GEOMUTIL_KERNEL_BUILDING)
+extern template class KERNEL_API Database::Array<Array<double, DataArray<double>>>;
+extern template class KERNEL_API Database::Array<Array<std::complex<double>, DataArray<std::complex<double>>>>;
 extern template class KERNEL_API Database::Array<Array<Vector<double, 3>, DataArray<Vector<double, 3>>>>;
 extern template class KERNEL_API
     Database::Array<Array<Vector<std::complex<double>, 3>, DataArray<Vector<std::complex<double>, 3>>>>;

@@ -13,6 +13,8 @@ template class KERNEL_API Database::Data<std::string>;
 template class KERNEL_API Database::Data<std::vector<std::string>>;
 template class KERNEL_API Database::Data<void (*)(const std::string&, const std::string&)>;
 
+template class KERNEL_API Database::Array<Array<double, DataArray<double>>>;
+template class KERNEL_API Database::Array<Array<std::complex<double>, DataArray<std::complex<double>>>>;
 template class KERNEL_API Database::Array<Array<Vector<double, 3>, DataArray<Vector<double, 3>>>>;
 template class KERNEL_API
     Database::Array<Array<Vector<std::complex<double>, 3>, DataArray<Vector<std::complex<double>, 3>>>>;

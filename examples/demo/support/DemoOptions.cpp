@@ -74,6 +74,9 @@ double parseRpm(const std::string& option, const std::string& text) {
 
 }  // namespace
 
+// Passages of the sector mode: enough for any blade row.
+constexpr std::uint64_t maxSectors = 1000;
+
 DemoOptions parseOptions(const std::vector<std::string>& arguments) {
     DemoOptions options;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -107,6 +110,11 @@ DemoOptions parseOptions(const std::vector<std::string>& arguments) {
             options.memoryLimit = parseCount(option, value(), true);
         } else if (option == "--cuts") {
             options.cuts = parseCuts(option, value());
+        } else if (option == "--sector") {
+            const std::uint64_t sectors = parseCount(option, value(), false);
+            if (sectors < 1 || sectors > maxSectors)
+                throw UsageError("--sector: " + std::to_string(sectors) + " is outside 1 to " + std::to_string(maxSectors));
+            options.sector = static_cast<int>(sectors);
         } else if (option == "--vtk") {
             options.vtkDirectory = value();
             if (options.vtkDirectory->empty()) throw UsageError("--vtk needs a directory");
@@ -119,7 +127,7 @@ DemoOptions parseOptions(const std::vector<std::string>& arguments) {
 
 std::string usageText(const std::string& program) {
     std::ostringstream text;
-    text << "usage: " << program << " [--cells N] [--steps N] [--rpm R] [--threads N] [--memory-limit BYTES] [--vtk DIR] [--cuts DEG,...] [--profile]\n"
+    text << "usage: " << program << " [--cells N] [--steps N] [--rpm R] [--threads N] [--memory-limit BYTES] [--vtk DIR] [--cuts DEG,...] [--sector N] [--profile]\n"
          << "\n"
          << "Builds a rotor-stator annular passage in the kernel's database, declares its\n"
          << "frame variants with GeomUtil's recipe setters, reads them, turns the rotor for\n"
@@ -145,6 +153,9 @@ std::string usageText(const std::string& program) {
          << "                       the annulus is cut into the ranks' sectors (default: equal\n"
          << "                       sectors); a sector narrower than a zone's rows leaves it\n"
          << "                       empty on that rank\n"
+         << "  --sector N           instead: one passage of an N-blade row, its periodic pair\n"
+         << "                       checked, and the annulus as the passage's periodic images\n"
+         << "                       (with --vtk: DIR/passage.vtk and DIR/annulus.vtk)\n"
          << "  --profile            print the scope tracer's report at the end\n"
          << "  --help               print this text\n";
     return text.str();

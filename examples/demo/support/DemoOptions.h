@@ -23,6 +23,7 @@ struct DemoOptions {
     std::vector<double> cuts;               ///< degrees where the annulus is cut between ranks; empty: equal sectors
     unsigned threads = 1;                   ///< threads of each large recompute; 1: the reading thread alone
     bool profile = false;                   ///< print the scope tracer's report
+    int sector = 0;                         ///< set (N >= 1): the sector mode, one passage of N (SectorMode.h)
     bool help = false;                      ///< print the usage text and stop
 };
 

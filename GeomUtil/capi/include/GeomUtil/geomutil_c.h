@@ -16,7 +16,9 @@
      failure stay written.
    - Texts (names, paths) are nul-terminated byte strings, compared exactly;
      a null pointer where a text or an array is needed is
-     GU_INVALID_ARGUMENT. A name that holds a nul byte cannot be passed.
+     GU_INVALID_ARGUMENT (also for a text given with its length). A name
+     that holds a nul byte can only be passed to the calls ending in _n,
+     which take each text with its length.
    - Vectors are three doubles x, y, z; n of them are 3 * n doubles, element
      after element (Fortran: real(c_double), dimension(3, n)). A complex
      vector is six doubles, each component's real part then its imaginary
@@ -37,8 +39,11 @@
    is removed or changed; within a major version, releases only add calls,
    statuses and constants, and no call, type layout or value of a constant
    ever changes. On ELF each symbol carries the version node of the release
-   that added it (GEOMUTIL_C_1.0, ...), and the library's soname carries the
-   major version (libGeomUtilC.so.1). */
+   that added it (GEOMUTIL_C_1.0, GEOMUTIL_C_1.1, ...), and the library's
+   soname carries the major version (libGeomUtilC.so.1). Calls added after
+   1.0 say "Since 1.m": a host that uses one needs a library whose
+   gu_interface_version() is at least 100 + m (on ELF the loader already
+   refuses an older library, which lacks the symbol's version node). */
 #ifndef GEOMUTIL_C_H
 #define GEOMUTIL_C_H
 
@@ -64,7 +69,7 @@ extern "C" {
 /** Version of this interface: the header's, and gu_interface_version()
     for the library loaded (major * 100 + minor). */
 #define GU_INTERFACE_VERSION_MAJOR 1
-#define GU_INTERFACE_VERSION_MINOR 0
+#define GU_INTERFACE_VERSION_MINOR 1
 #define GU_INTERFACE_VERSION (GU_INTERFACE_VERSION_MAJOR * 100 + GU_INTERFACE_VERSION_MINOR)
 
 /** The result of every call. */
@@ -301,6 +306,18 @@ GU_API gu_status gu_computed_array(const char* zone, const char* name, uint64_t 
                                    const double** data, uint64_t* count);
 GU_API gu_status gu_computed_complex_array(const char* zone, const char* name, uint64_t n, int optional,
                                            gu_array** array, const double** data, uint64_t* count);
+
+/** Since 1.1. As gu_computed_array and gu_computed_complex_array, the two
+    texts given by their lengths in bytes (no nul needed, none looked for):
+    for hosts that hold their names with lengths (Fortran texts, a
+    std::string_view, a name inside a longer buffer), and for the reads a
+    host makes every step, which then measure no text. */
+GU_API gu_status gu_computed_array_n(const char* zone, size_t zone_length, const char* name, size_t name_length,
+                                     uint64_t n, int optional, gu_array** array, const double** data,
+                                     uint64_t* count);
+GU_API gu_status gu_computed_complex_array_n(const char* zone, size_t zone_length, const char* name,
+                                             size_t name_length, uint64_t n, int optional, gu_array** array,
+                                             const double** data, uint64_t* count);
 
 #ifdef __cplusplus
 }
