@@ -14,15 +14,12 @@ namespace {
 constexpr std::uintptr_t kLineBytes = 64;
 
 // Chunk 0 is [0, head + kChunkElements), chunk i > 0 starts at
-// head + i * kChunkElements, and the last ends at n. `Input` is what the
-// loop is given: the rotation's constants or a tensor rotation matrix.
-template <class Loop, class Input>
+// head + i * kChunkElements, and the last ends at n. `Body` maps the
+// elements [first, first + count) with the loop the split chose.
+template <class Body>
 struct Chunks {
-    Loop loop;
-    const Input* constants;
-    const double* source;
-    double* target;
-    std::uint64_t width, n, head, count;
+    const Body& body;
+    std::uint64_t n, head, count;
     mutable std::atomic<std::uint64_t> run{0};
     mutable std::atomic<bool> outside{false};
 
@@ -31,16 +28,16 @@ struct Chunks {
     }
 };
 
-template <class K>
+template <class Body>
 void runChunks(const void* context, std::size_t begin, std::size_t end) noexcept {
-    const K& k = *static_cast<const K*>(context);
+    const Chunks<Body>& k = *static_cast<const Chunks<Body>*>(context);
     if (begin > end || end > k.count) {
         k.outside.store(true, std::memory_order_relaxed);
         return;
     }
     if (begin == end) return;
     const std::uint64_t first = k.start(begin), last = end == k.count ? k.n : k.start(end);
-    k.loop(*k.constants, k.source + k.width * first, k.target + k.width * first, last - first);
+    k.body(first, last - first);
     k.run.fetch_add(end - begin, std::memory_order_relaxed);
 }
 
@@ -53,6 +50,29 @@ std::uint64_t alignedHead(const double* target, std::uint64_t width) {
     return 0;
 }
 
+// Runs `body` over [0, n) in chunks through the host's parallel-for and
+// checks that every chunk ran once.
+template <class Body>
+void splitLoop(const Body& body, const double* target, std::uint64_t width, std::uint64_t n,
+               const ParallelFor& parallelFor) {
+    std::uint64_t head = alignedHead(target, width);
+    if (head >= n) head = 0;
+    const std::uint64_t count = (n - head + kChunkElements - 1) / kChunkElements;
+    const Chunks<Body> chunks{body, n, head, count};
+    parallelFor(ParallelLoop(static_cast<std::size_t>(count), &runChunks<Body>, &chunks));
+    if (chunks.outside.load(std::memory_order_relaxed))
+        throw std::logic_error("setParallelFor: the parallel-for asked for chunks past the loop's " +
+                               std::to_string(count));
+    if (const std::uint64_t run = chunks.run.load(std::memory_order_relaxed); run != count)
+        throw std::logic_error("setParallelFor: the parallel-for returned having run " + std::to_string(run) +
+                               " of the loop's " + std::to_string(count) + " chunks");
+}
+
+// The input of `width` doubles an element at element i, or the null pointer
+// a loop that does not read it was given.
+const double* at(const double* p, std::uint64_t width, std::uint64_t i) { return p == nullptr ? p : p + width * i; }
+
+// A loop of one source (a rotation or a tensor map) over [0, n).
 template <class Split, class Input>
 void runSplit(const Split& loop, const Input& c, const double* source, double* target, std::uint64_t n,
               const ParallelFor* parallelFor, std::uint64_t minimumElements) {
@@ -64,18 +84,12 @@ void runSplit(const Split& loop, const Input& c, const double* source, double* t
     // each smaller, so the streaming form is called for them explicitly.
     // Below it, every chunk is below it too and `loop.loop` stores cached.
     const bool streams = loop.streaming != nullptr && streamsOutput(n, loop.width);
-    std::uint64_t head = alignedHead(target, loop.width);
-    if (head >= n) head = 0;
-    const std::uint64_t count = (n - head + kChunkElements - 1) / kChunkElements;
-    using K = Chunks<decltype(loop.loop), Input>;
-    const K chunks{streams ? loop.streaming : loop.loop, &c, source, target, loop.width, n, head, count};
-    (*parallelFor)(ParallelLoop(static_cast<std::size_t>(count), &runChunks<K>, &chunks));
-    if (chunks.outside.load(std::memory_order_relaxed))
-        throw std::logic_error("setParallelFor: the parallel-for asked for chunks past the loop's " +
-                               std::to_string(count));
-    if (const std::uint64_t run = chunks.run.load(std::memory_order_relaxed); run != count)
-        throw std::logic_error("setParallelFor: the parallel-for returned having run " + std::to_string(run) +
-                               " of the loop's " + std::to_string(count) + " chunks");
+    const auto chosen = streams ? loop.streaming : loop.loop;
+    const std::uint64_t width = loop.width;
+    const auto body = [&](std::uint64_t first, std::uint64_t count) {
+        chosen(c, source + width * first, target + width * first, count);
+    };
+    splitLoop(body, target, width, n, *parallelFor);
 }
 
 }  // namespace
@@ -88,6 +102,22 @@ void runElementLoop(const SplitLoop& loop, const RotationConstants& c, const dou
 void runElementLoop(const TensorSplitLoop& loop, const TensorRotation& r, const double* source, double* target,
                     std::uint64_t n, const ParallelFor* parallelFor, std::uint64_t minimumElements) {
     runSplit(loop, r, source, target, n, parallelFor, minimumElements);
+}
+
+void runKinematicLoop(const SplitKinematicLoop& loop, const KinematicConstants& k, const double* positions,
+                      const double* vectors, const double* scalars, double* target, std::uint64_t n,
+                      const ParallelFor* parallelFor, std::uint64_t minimumElements) {
+    if (parallelFor == nullptr || !*parallelFor || n < minimumElements || n == 0) {
+        loop.loop(k, positions, vectors, scalars, target, n);
+        return;
+    }
+    const bool streams = loop.streaming != nullptr && streamsOutput(n, loop.width);
+    const KinematicLoop chosen = streams ? loop.streaming : loop.loop;
+    const auto body = [&](std::uint64_t first, std::uint64_t count) {
+        chosen(k, at(positions, 3, first), at(vectors, loop.vectorWidth, first), at(scalars, 1, first),
+               target + loop.width * first, count);
+    };
+    splitLoop(body, target, loop.width, n, *parallelFor);
 }
 
 }  // namespace geomutil::internal

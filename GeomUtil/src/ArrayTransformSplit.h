@@ -12,6 +12,7 @@
 #pragma once
 
 #include "ArrayTransformPaths.h"
+#include "KinematicLoops.h"
 
 #include <GeomUtil/ParallelFor.h>
 
@@ -52,5 +53,20 @@ void runElementLoop(const SplitLoop& loop, const RotationConstants& c, const dou
 void runElementLoop(const TensorSplitLoop& loop, const TensorRotation& r, const double* source, double* target,
                     std::uint64_t n, const ParallelFor* parallelFor,
                     std::uint64_t minimumElements = parallelMinimumElements);
+
+/// One kind of kinematic loop of a path (KinematicLoops.h).
+struct SplitKinematicLoop {
+    KinematicLoop loop;          ///< the path's loop as the library calls it
+    KinematicLoop streaming;     ///< the same loop streaming at every length; null if the path never streams
+    std::uint64_t vectorWidth;   ///< doubles a vector element: 0 (none read), 3 real, 6 complex
+    std::uint64_t width;         ///< doubles a target element: 1, 3 or 6
+};
+
+/// The kinematic loop over [0, n), split as runElementLoop splits: each
+/// chunk gets the inputs (positions three doubles an element, scalars one)
+/// and target from its first element on; a null input stays null.
+void runKinematicLoop(const SplitKinematicLoop& loop, const KinematicConstants& k, const double* positions,
+                      const double* vectors, const double* scalars, double* target, std::uint64_t n,
+                      const ParallelFor* parallelFor, std::uint64_t minimumElements = parallelMinimumElements);
 
 }  // namespace geomutil::internal

@@ -7,4 +7,7 @@
 #define GEOMUTIL_PATH_TARGET HWY_AVX2
 #define GEOMUTIL_PATH_LOOPS avx2ElementLoops
 #define GEOMUTIL_PATH_STREAMING_LOOPS avx2StreamingLoops
+#define GEOMUTIL_PATH_KINEMATIC_LOOPS avx2KinematicLoops
+#define GEOMUTIL_PATH_STREAMING_KINEMATIC_LOOPS avx2StreamingKinematicLoops
 #include "ArrayTransformsSimd-inl.h"
+#include "KinematicLoopsSimd-inl.h"

@@ -7,4 +7,7 @@
 #define GEOMUTIL_PATH_TARGET HWY_AVX3
 #define GEOMUTIL_PATH_LOOPS avx512ElementLoops
 #define GEOMUTIL_PATH_STREAMING_LOOPS avx512StreamingLoops
+#define GEOMUTIL_PATH_KINEMATIC_LOOPS avx512KinematicLoops
+#define GEOMUTIL_PATH_STREAMING_KINEMATIC_LOOPS avx512StreamingKinematicLoops
 #include "ArrayTransformsSimd-inl.h"
+#include "KinematicLoopsSimd-inl.h"

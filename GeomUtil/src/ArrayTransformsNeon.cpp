@@ -5,4 +5,6 @@
 // here only on a processor whose hardware capabilities list them.
 #define GEOMUTIL_PATH_TARGET HWY_NEON
 #define GEOMUTIL_PATH_LOOPS neonElementLoops
+#define GEOMUTIL_PATH_KINEMATIC_LOOPS neonKinematicLoops
 #include "ArrayTransformsSimd-inl.h"
+#include "KinematicLoopsSimd-inl.h"

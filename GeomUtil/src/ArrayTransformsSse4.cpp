@@ -6,4 +6,7 @@
 #define GEOMUTIL_PATH_TARGET HWY_SSE4
 #define GEOMUTIL_PATH_LOOPS sse4ElementLoops
 #define GEOMUTIL_PATH_STREAMING_LOOPS sse4StreamingLoops
+#define GEOMUTIL_PATH_KINEMATIC_LOOPS sse4KinematicLoops
+#define GEOMUTIL_PATH_STREAMING_KINEMATIC_LOOPS sse4StreamingKinematicLoops
 #include "ArrayTransformsSimd-inl.h"
+#include "KinematicLoopsSimd-inl.h"

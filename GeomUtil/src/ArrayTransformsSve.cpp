@@ -4,4 +4,6 @@
 // on a processor whose hardware capabilities list SVE and AES.
 #define GEOMUTIL_PATH_TARGET HWY_SVE
 #define GEOMUTIL_PATH_LOOPS sveElementLoops
+#define GEOMUTIL_PATH_KINEMATIC_LOOPS sveKinematicLoops
 #include "ArrayTransformsSimd-inl.h"
+#include "KinematicLoopsSimd-inl.h"

@@ -25,11 +25,15 @@ namespace {
 
 using RealVector = Vector<double, 3>;
 using ComplexVector = Vector<std::complex<double>, 3>;
+using Complex = std::complex<double>;
+
+template <class E>
+constexpr bool hasPhase = std::is_same_v<E, ComplexVector> || std::is_same_v<E, Complex>;
 
 template <class E, bool positions>
 void computePeriodicImage(const std::string& zone, const std::string& name) {
     using Elements = Array<E, DataArray<E>>;
-    constexpr bool complex = std::is_same_v<E, ComplexVector>;
+    constexpr bool complex = hasPhase<E>;
 
     std::string source;
     std::string pairName;
@@ -63,6 +67,8 @@ void computePeriodicImage(const std::string& zone, const std::string& name) {
 
     if constexpr (positions) {
         turnPositions(turn, from->data, to->data, n);
+    } else if constexpr (std::is_same_v<E, double> || std::is_same_v<E, Complex>) {
+        copyScalars(from->data, to->data, n, periodicTurnPhase(*pair, harmonicIndex, turns));
     } else if constexpr (complex) {
         turnVectors(turn, from->data, to->data, n, periodicTurnPhase(*pair, harmonicIndex, turns));
     } else {
@@ -83,6 +89,14 @@ void periodicVectorsImage(const std::string& zone, const std::string& name) {
 
 void periodicComplexVectorsImage(const std::string& zone, const std::string& name) {
     computePeriodicImage<ComplexVector, false>(zone, name);
+}
+
+void periodicScalarsImage(const std::string& zone, const std::string& name) {
+    computePeriodicImage<double, false>(zone, name);
+}
+
+void periodicComplexScalarsImage(const std::string& zone, const std::string& name) {
+    computePeriodicImage<Complex, false>(zone, name);
 }
 
 }  // namespace geomutil::internal

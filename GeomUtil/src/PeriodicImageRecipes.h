@@ -23,4 +23,10 @@ void periodicVectorsImage(const std::string& zone, const std::string& name);
 /// Complex vectors, with the phase factor of the source's harmonic.
 void periodicComplexVectorsImage(const std::string& zone, const std::string& name);
 
+/// Real scalars: copied (a scalar has no direction).
+void periodicScalarsImage(const std::string& zone, const std::string& name);
+
+/// Complex scalars: copied times the phase factor of the source's harmonic.
+void periodicComplexScalarsImage(const std::string& zone, const std::string& name);
+
 }  // namespace geomutil::internal

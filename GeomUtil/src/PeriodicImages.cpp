@@ -94,7 +94,10 @@ void setPeriodicImageRecipes(const std::string& pair, const std::string& zone, c
         const std::string entry = internal::catalogueEntry(zone, array);
         const bool positions = holdsPositions(root, zone, array);
         const bool complex = !geometric && internal::isComplexDataType(root.find<std::string>(entry + "/DataType"));
+        const bool scalar = !geometric && root.find<std::string>(entry + "/TensorType") == "Scalar";
         const RecipeFunction recipe = positions ? internal::periodicPositionsImage
+                                      : scalar  ? (complex ? internal::periodicComplexScalarsImage
+                                                           : internal::periodicScalarsImage)
                                       : complex ? internal::periodicComplexVectorsImage
                                                 : internal::periodicVectorsImage;
         for (const int k : turns) {

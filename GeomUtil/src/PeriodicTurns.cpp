@@ -113,6 +113,22 @@ void turnVectors(const PeriodicTurn& t, const Vector<std::complex<double>, 3>* s
     }
 }
 
+void copyScalars(const double* source, double* target, std::uint64_t n, std::complex<double>) {
+    for (std::uint64_t i = 0; i < n; ++i) target[i] = source[i];
+}
+
+void copyScalars(const std::complex<double>* source, std::complex<double>* target, std::uint64_t n,
+                 std::complex<double> phase) {
+    const double pr = phase.real();
+    const double pi = phase.imag();
+    const bool shifted = !(pr == 1.0 && pi == 0.0);
+    for (std::uint64_t i = 0; i < n; ++i) {
+        const double re = source[i].real();
+        const double im = source[i].imag();
+        target[i] = shifted ? std::complex<double>(re * pr - im * pi, re * pi + im * pr) : source[i];
+    }
+}
+
 std::complex<double> periodicTurnPhase(const PeriodicPair& pair, int harmonicIndex, long long turns) {
     const long long k = effectiveTurns(pair, turns);
     if (harmonicIndex == 0 || k == 0) return {1.0, 0.0};

@@ -65,6 +65,13 @@ void turnVectors(const PeriodicTurn& turn, const Vector<double, 3>* source, Vect
 void turnVectors(const PeriodicTurn& turn, const Vector<std::complex<double>, 3>* source,
                  Vector<std::complex<double>, 3>* target, std::uint64_t n, std::complex<double> phase);
 
+/// target[i] = source[i]: a scalar has no direction.
+void copyScalars(const double* source, double* target, std::uint64_t n, std::complex<double> phase);
+/// target[i] = source[i] times `phase`, one rounded complex product as for
+/// vectors, a plain copy when `phase` is exactly (1, 0).
+void copyScalars(const std::complex<double>* source, std::complex<double>* target, std::uint64_t n,
+                 std::complex<double> phase);
+
 /// e^{i n turns sigma}, the factor of harmonic n `turns` passages on: for a
 /// sector pair sectorPhaseLag (exactly (1, 0) at whole turns), otherwise
 /// (cos a, sin a) with a = n (turns sigma); exactly (1, 0) for n = 0 or no

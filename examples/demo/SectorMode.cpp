@@ -87,12 +87,12 @@ void putArray(const std::string& zone, const std::string& name, const std::vecto
     std::copy(values.begin(), values.end(), array->data);
 }
 
-void catalogue(const std::string& zone, const std::string& variable, const char* dataType, const char* quantity,
-               bool harmonic) {
+void catalogue(const std::string& zone, const std::string& variable, const char* tensorType, const char* dataType,
+               const char* quantity, bool harmonic) {
     Database db;
     const std::string entry = "/Variables" + zone + "/" + variable;
     db.makeDirAndParents(entry);
-    db.get<std::string>(entry + "/TensorType") = "Vector";
+    db.get<std::string>(entry + "/TensorType") = tensorType;
     db.get<std::string>(entry + "/DataType") = dataType;
     db.get<std::string>(entry + "/QuantityType") = quantity;
     if (harmonic) db.get<int>(entry + "/HarmonicIndex") = 1;
@@ -106,6 +106,7 @@ void storePassage(const Passage& p) {
     std::vector<Vec3> centroids;
     std::vector<Vec3> velocity;
     std::vector<ComplexVec3> displacement;
+    std::vector<double> pressure;
     for (const auto& cell : p.cells) {
         Vec3 c(0.0, 0.0, 0.0);
         for (const int n : cell) c = c + p.nodes[std::size_t(n)];
@@ -113,14 +114,17 @@ void storePassage(const Passage& p) {
         centroids.push_back(c);
         velocity.emplace_back(0.3 * c[0] - 2.0 * c[1], 2.0 * c[0] + 0.3 * c[1], 1.5);
         const double r = std::sqrt(c[0] * c[0] + c[1] * c[1]);
+        pressure.push_back(1.0 + 0.5 * r * r + c[2]);
         displacement.emplace_back(std::complex<double>(c[0], 0.1 * r), std::complex<double>(c[1], -0.2 * r),
                                   std::complex<double>(0.05, c[2]));
     }
     putArray<Vec3>(cellZone, "centroid", centroids);
     putArray<Vec3>(cellZone, "velocity", velocity);
     putArray<ComplexVec3>(cellZone, "displacement-h1", displacement);
-    catalogue(cellZone, "velocity", "Real", "Velocity", false);
-    catalogue(cellZone, "displacement-h1", "Complex", "Displacement", true);
+    putArray<double>(cellZone, "pressure", pressure);
+    catalogue(cellZone, "velocity", "Vector", "Real", "Velocity", false);
+    catalogue(cellZone, "displacement-h1", "Vector", "Complex", "Displacement", true);
+    catalogue(cellZone, "pressure", "Scalar", "Real", "Pressure", false);
     putArray<Vec3>(nodeZone, "node-coord", p.nodes);
     std::vector<Vec3> axis;
     for (int k = 0; k <= axialCells; ++k) axis.emplace_back(0.0, 0.0, zAt(k));
@@ -166,6 +170,8 @@ std::uint64_t elementHash(std::uint64_t h, const Vec3& v) {
     return h;
 }
 
+std::uint64_t elementHash(std::uint64_t h, double v) { return mix(h ^ std::bit_cast<std::uint64_t>(v)); }
+
 std::uint64_t elementHash(std::uint64_t h, const ComplexVec3& v) {
     for (int k = 0; k < 3; ++k) h = mix(mix(h ^ std::bit_cast<std::uint64_t>(v[k].real())) ^ std::bit_cast<std::uint64_t>(v[k].imag()));
     return h;
@@ -187,7 +193,8 @@ void digest(std::uint64_t& sum, const std::string& zone, const std::string& name
 double radiusOf(const Vec3& x) { return std::sqrt(x[0] * x[0] + x[1] * x[1]); }
 
 void writeLegacyVtk(const std::string& path, const std::vector<std::vector<Vec3>>& points,
-                    const std::vector<std::array<int, 8>>& cells, const std::vector<std::vector<Vec3>>& velocity,
+                    const std::vector<std::array<int, 8>>& cells, const std::vector<std::vector<double>>& pressure,
+                    const std::vector<std::vector<Vec3>>& velocity,
                     const std::vector<std::vector<ComplexVec3>>& displacement) {
     std::ofstream out(path);
     out.precision(17);
@@ -207,6 +214,9 @@ void writeLegacyVtk(const std::string& path, const std::vector<std::vector<Vec3>
     out << "CELL_TYPES " << copies * cells.size() << '\n';
     for (std::size_t i = 0; i < copies * cells.size(); ++i) out << "12\n";
     out << "CELL_DATA " << copies * cells.size() << '\n';
+    out << "SCALARS pressure double 1\nLOOKUP_TABLE default\n";
+    for (const auto& copy : pressure)
+        for (const double v : copy) out << v << '\n';
     const auto vectors = [&](const char* name, auto value) {
         out << "VECTORS " << name << " double\n";
         for (std::size_t c = 0; c < copies; ++c)
@@ -250,13 +260,14 @@ int runSectorMode(const DemoOptions& options, const Ranks& ranks) {
     // variables, computed when read.
     std::vector<int> copies;
     for (int k = 1; k < n; ++k) copies.push_back(k);
-    geomutil::setPeriodicImageRecipes(pairName, cellZone, {"centroid", "velocity", "displacement-h1"}, copies);
+    geomutil::setPeriodicImageRecipes(pairName, cellZone, {"centroid", "velocity", "displacement-h1", "pressure"}, copies);
     geomutil::setPeriodicImageRecipes(pairName, nodeZone, {"node-coord"}, copies);
     geomutil::setPeriodicImageRecipes(pairName, axisZone, {"node-coord"}, copies);
 
     std::vector<std::vector<Vec3>> nodes{read<Vec3>(nodeZone, "node-coord")};
     std::vector<std::vector<Vec3>> velocity{read<Vec3>(cellZone, "velocity")};
     std::vector<std::vector<ComplexVec3>> displacement{read<ComplexVec3>(cellZone, "displacement-h1")};
+    std::vector<std::vector<double>> pressure{read<double>(cellZone, "pressure")};
     const std::vector<Vec3> axis = read<Vec3>(axisZone, "node-coord");
     std::uint64_t sum = 0;
     digest(sum, cellZone, "velocity", velocity[0], passage.firstCell, 1, 0);
@@ -268,6 +279,8 @@ int runSectorMode(const DemoOptions& options, const Ranks& ranks) {
         nodes.push_back(read<Vec3>(nodeZone, image("node-coord")));
         velocity.push_back(read<Vec3>(cellZone, image("velocity")));
         displacement.push_back(read<ComplexVec3>(cellZone, image("displacement-h1")));
+        pressure.push_back(read<double>(cellZone, image("pressure")));
+        digest(sum, cellZone, image("pressure"), pressure.back(), passage.firstCell, 1, 0);
         const std::vector<Vec3> centroids = read<Vec3>(cellZone, image("centroid"));
         digest(sum, cellZone, image("centroid"), centroids, passage.firstCell, 1, 0);
         digest(sum, cellZone, image("velocity"), velocity.back(), passage.firstCell, 1, 0);
@@ -303,9 +316,9 @@ int runSectorMode(const DemoOptions& options, const Ranks& ranks) {
     if (options.vtkDirectory) {
         std::filesystem::create_directories(*options.vtkDirectory);
         const std::string suffix = ranks.size() > 1 ? "-rank" + std::to_string(ranks.rank()) : "";
-        writeLegacyVtk(*options.vtkDirectory + "/passage" + suffix + ".vtk", {nodes[0]}, passage.cells, {velocity[0]},
+        writeLegacyVtk(*options.vtkDirectory + "/passage" + suffix + ".vtk", {nodes[0]}, passage.cells, {pressure[0]}, {velocity[0]},
                        {displacement[0]});
-        writeLegacyVtk(*options.vtkDirectory + "/annulus" + suffix + ".vtk", nodes, passage.cells, velocity, displacement);
+        writeLegacyVtk(*options.vtkDirectory + "/annulus" + suffix + ".vtk", nodes, passage.cells, pressure, velocity, displacement);
         std::cout << "VTK files written to " << *options.vtkDirectory << "\n";
     }
     std::cout << "digest: " << digestText(ranks.sum(sum)) << '\n';

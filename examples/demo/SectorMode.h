@@ -4,7 +4,8 @@
 // The host builds one passage (a cell zone, its nodes, the nodes on the
 // machine's axis and the two periodic face zones), declares the pair,
 // checks it on the face centres in the store, declares the images of its
-// geometry and variables one to N - 1 passages on, and reads them. With
+// geometry and variables (a vector, a complex harmonic, a scalar) one to
+// N - 1 passages on, and reads them. With
 // --vtk DIR the passage and the annulus (the passage and its N - 1 images,
 // read from the store, not turned by the host) go to DIR/passage.vtk and
 // DIR/annulus.vtk (with "-rank<r>" before ".vtk" when split over ranks).

@@ -27,7 +27,9 @@ template <class E>
 using Items = Array<E, DataArray<E>>;
 using RealArray = Items<Real>;
 /// Every element type the kernel compiles array items for.
-using ElementTypes = ::testing::Types<Real, Complex, double, std::complex<double>>;
+using ElementTypes =
+    ::testing::Types<Real, Complex, double, std::complex<double>, SquareTensor<double, 3>,
+                     SquareTensor<std::complex<double>, 3>, SymmTensor<double, 3>, SymmTensor<std::complex<double>, 3>>;
 
 /// Component-wise equality (the value type defines none).
 template <class T, int N>

@@ -89,13 +89,18 @@ TYPED_TEST_SUITE(MemoryLimitKinds, ElementTypes);
 
 // Bytes an element counts for the memory limit, written out rather than
 // taken from sizeof: real vectors 24, complex ones 48, real scalars 8,
-// complex ones 16, whatever the header.
+// complex ones 16, square tensors 72 and 144, symmetric ones 48 and 96,
+// whatever the header.
 template <class E>
 constexpr std::uint64_t bytesPerElement() {
     if constexpr (std::is_same_v<E, Real>) return 24;
     if constexpr (std::is_same_v<E, Complex>) return 48;
     if constexpr (std::is_same_v<E, double>) return 8;
     if constexpr (std::is_same_v<E, std::complex<double>>) return 16;
+    if constexpr (std::is_same_v<E, SquareTensor<double, 3>>) return 72;
+    if constexpr (std::is_same_v<E, SquareTensor<std::complex<double>, 3>>) return 144;
+    if constexpr (std::is_same_v<E, SymmTensor<double, 3>>) return 48;
+    if constexpr (std::is_same_v<E, SymmTensor<std::complex<double>, 3>>) return 96;
 }
 
 TYPED_TEST(MemoryLimitKinds, NeedIsCountTimesElementBytes) {

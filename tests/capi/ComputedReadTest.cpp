@@ -117,6 +117,38 @@ TEST_F(CComputedRead, ReadOnAnotherThreadMeanwhileIsRefusedWithTheCxxText) {
     EXPECT_EQ(s_calls, 1);  // "a" was not computed by the refused read
 }
 
+// The C calls know real and complex 3-vectors only; an array of another of
+// the kernel's element kinds (scalars, tensors) stored by C++ is refused as a
+// wrong type naming what is stored, and no handle is handed out.
+TEST_F(CComputedRead, ArraysOfOtherElementKindsAreWrongTypeNotMisread) {
+    using Tensors = Array<SymmTensor<std::complex<double>, 3>, DataArray<SymmTensor<std::complex<double>, 3>>>;
+    Database db;
+    db.get<Array<double, DataArray<double>>>(zone + "/flux", 2);
+    db.get<Tensors>(zone + "/stress", 2);
+    struct Case {
+        const char* name;
+        const char* stored;
+    };
+    for (const Case c : {Case{"flux", "Array<double>"}, Case{"stress", "Array<SymmTensor<std::complex<double>, 3>>"}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = zone + "/" + c.name;
+        gu_array* handle = nullptr;
+        const double* data = nullptr;
+        std::uint64_t count = 0;
+        EXPECT_EQ(gu_computed_array(zone.c_str(), c.name, 2, 0, &handle, &data, &count), GU_WRONG_TYPE);
+        EXPECT_NE(std::string(gu_last_error()).find(std::string("found: ") + c.stored), std::string::npos)
+            << gu_last_error();
+        EXPECT_EQ(handle, nullptr);
+        EXPECT_EQ(gu_computed_complex_array(zone.c_str(), c.name, 2, 0, &handle, &data, &count), GU_WRONG_TYPE);
+        EXPECT_EQ(handle, nullptr);
+        double* elements = nullptr;
+        EXPECT_EQ(gu_array_get(path.c_str(), 2, &handle, &elements), GU_WRONG_TYPE);
+        EXPECT_EQ(handle, nullptr);
+        EXPECT_EQ(Database::_data.find(path)->refCount, 1) << "no reference kept";
+        EXPECT_TRUE(Database::_data.find(path)->asGenericArray()->valid);
+    }
+}
+
 // A host's names inside longer buffers (no nul where they end): each read
 // takes the bytes its lengths cover, never up to a nul.
 TEST_F(CComputedRead, TextsGivenByLengthAreReadToTheirLengthsOnly) {

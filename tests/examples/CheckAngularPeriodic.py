@@ -4,7 +4,8 @@ Reads DIR/passage.vtk and DIR/annulus.vtk written by geomutil-demo --sector N
 --vtk DIR, builds the annulus from the passage with vtkAngularPeriodicFilter
 (N periods of 360/N degrees about z through the origin) and requires every
 point and every cell's velocity of each period to match the demo's copy
-within 1e-14 relative to the largest value. The harmonic's parts are not
+within 1e-14 relative to the largest value, and every cell's pressure (a
+scalar, copied by both). The harmonic's parts are not
 compared: the filter turns them as vectors but knows no phase lag.
 
     python3 CheckAngularPeriodic.py DIR N
@@ -75,6 +76,7 @@ def main():
 
     points = values(annulus.GetPoints().GetData())
     velocity = values(annulus.GetCellData().GetArray("velocity"))
+    pressure = values(annulus.GetCellData().GetArray("pressure"))
     per_point = passage.GetNumberOfPoints()
     per_cell = passage.GetNumberOfCells()
     if points.shape[0] != sectors * per_point or velocity.shape[0] != sectors * per_cell:
@@ -85,9 +87,11 @@ def main():
         # The filter's periods alternate: 0, 1, -1, 2, -2, ... passages on;
         # the demo's copies run 0, 1, ..., N - 1.
         k = ((m + 1) // 2 if m % 2 == 1 else -(m // 2)) % sectors
-        mine = (points[k * per_point:(k + 1) * per_point], velocity[k * per_cell:(k + 1) * per_cell])
-        theirs = (values(period.GetPoints().GetData()), values(period.GetCellData().GetArray("velocity")))
-        for name, a, b in zip(("points", "velocity"), mine, theirs):
+        mine = (points[k * per_point:(k + 1) * per_point], velocity[k * per_cell:(k + 1) * per_cell],
+                pressure[k * per_cell:(k + 1) * per_cell])
+        theirs = (values(period.GetPoints().GetData()), values(period.GetCellData().GetArray("velocity")),
+                  values(period.GetCellData().GetArray("pressure")))
+        for name, a, b in zip(("points", "velocity", "pressure"), mine, theirs):
             error = np.max(np.abs(a - b)) / max(np.max(np.abs(b)), np.finfo(float).tiny)
             print(f"period {k}: {name} relative error {error:.3g}")
             worst = max(worst, error)

@@ -95,9 +95,9 @@ TEST(DataArray, ElementTypeNames) {
     EXPECT_EQ(DataArray<Complex>::elementTypeName().size(), 19u);
 }
 
-// The texts hosts and colleagues' code name the scalar arrays by: each kind
-// has its own, none spells another's.
-TEST(TypeName, ScalarArraysHaveNamesOfTheirOwn) {
+// The texts hosts and the library's code name the scalar and tensor arrays
+// by: each kind has its own, none spells another's.
+TEST(TypeName, ScalarAndTensorArraysHaveNamesOfTheirOwn) {
     struct Case {
         const char* arrayName;
         std::string_view elementText;
@@ -111,14 +111,26 @@ TEST(TypeName, ScalarArraysHaveNamesOfTheirOwn) {
          "Array<double>", "double", 8},
         {TypeName<ComplexScalarArray>::name(), DataArray<std::complex<double>>::elementTypeName(),
          DataArray<std::complex<double>>::elementSize, "Array<std::complex<double>>", "complex", 16},
+        {TypeName<RealTensorArray>::name(), DataArray<RealTensor>::elementTypeName(), DataArray<RealTensor>::elementSize,
+         "Array<SquareTensor<double, 3>>", "SquareTensor<double, 3 >", 72},
+        {TypeName<ComplexTensorArray>::name(), DataArray<ComplexTensor>::elementTypeName(),
+         DataArray<ComplexTensor>::elementSize, "Array<SquareTensor<std::complex<double>, 3>>",
+         "SquareTensor<complex, 3 >", 144},
+        {TypeName<RealSymmTensorArray>::name(), DataArray<RealSymmTensor>::elementTypeName(),
+         DataArray<RealSymmTensor>::elementSize, "Array<SymmTensor<double, 3>>", "SymmTensor<double, 3 >", 48},
+        {TypeName<ComplexSymmTensorArray>::name(), DataArray<ComplexSymmTensor>::elementTypeName(),
+         DataArray<ComplexSymmTensor>::elementSize, "Array<SymmTensor<std::complex<double>, 3>>",
+         "SymmTensor<complex, 3 >", 96},
     };
     for (const Case& c : cases) {
         EXPECT_STREQ(c.arrayName, c.expectedArray);
         EXPECT_EQ(c.elementText, c.expectedElement);
         EXPECT_EQ(c.elementSize, c.expectedSize) << c.expectedArray;
     }
-    const char* all[] = {TypeName<RealScalarArray>::name(), TypeName<ComplexScalarArray>::name(),
-                         TypeName<RealArray>::name(), TypeName<ComplexArray>::name()};
+    const char* all[] = {TypeName<RealScalarArray>::name(),        TypeName<ComplexScalarArray>::name(),
+                         TypeName<RealArray>::name(),              TypeName<ComplexArray>::name(),
+                         TypeName<RealTensorArray>::name(),        TypeName<ComplexTensorArray>::name(),
+                         TypeName<RealSymmTensorArray>::name(),    TypeName<ComplexSymmTensorArray>::name()};
     for (const char* a : all)
         for (const char* b : all)
             if (a != b) {
@@ -158,8 +170,7 @@ TEST(DataItem, StampsFollowTheCounterAndCloneIsFresh) {
 
 template <class X>
 class ArrayItem : public ::testing::Test {};
-using ArrayKinds = ::testing::Types<RealArray, ComplexArray, RealScalarArray, ComplexScalarArray>;
-TYPED_TEST_SUITE(ArrayItem, ArrayKinds);
+TYPED_TEST_SUITE(ArrayItem, AllArrayKinds);
 
 using elementkinds::patterned;
 using elementkinds::same;

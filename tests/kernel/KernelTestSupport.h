@@ -3,6 +3,8 @@
 // exception-text capture.
 #pragma once
 
+#include <GeomUtil/SquareTensor.h>
+#include <GeomUtil/SymmTensor.h>
 #include <GeomUtil/Vector.h>
 #include <Kernel/Kernel.h>
 
@@ -17,6 +19,17 @@ using RealArray = Array<Real, DataArray<Real>>;
 using ComplexArray = Array<Complex, DataArray<Complex>>;
 using RealScalarArray = Array<double, DataArray<double>>;
 using ComplexScalarArray = Array<std::complex<double>, DataArray<std::complex<double>>>;
+using RealTensor = SquareTensor<double, 3>;
+using ComplexTensor = SquareTensor<std::complex<double>, 3>;
+using RealSymmTensor = SymmTensor<double, 3>;
+using ComplexSymmTensor = SymmTensor<std::complex<double>, 3>;
+using RealTensorArray = Array<RealTensor, DataArray<RealTensor>>;
+using ComplexTensorArray = Array<ComplexTensor, DataArray<ComplexTensor>>;
+using RealSymmTensorArray = Array<RealSymmTensor, DataArray<RealSymmTensor>>;
+using ComplexSymmTensorArray = Array<ComplexSymmTensor, DataArray<ComplexSymmTensor>>;
+/// Every array kind the kernel compiles.
+using AllArrayKinds = ::testing::Types<RealArray, ComplexArray, RealScalarArray, ComplexScalarArray, RealTensorArray,
+                                       ComplexTensorArray, RealSymmTensorArray, ComplexSymmTensorArray>;
 using Recipe = void (*)(const std::string&, const std::string&);
 
 /// Every test starts and ends with an empty store; a test that leaves the

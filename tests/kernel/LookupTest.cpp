@@ -395,11 +395,14 @@ protected:
         store(ComplexArray{});
         store(RealScalarArray{});
         store(ComplexScalarArray{});
+        store(RealTensorArray{});
+        store(ComplexTensorArray{});
+        store(RealSymmTensorArray{});
+        store(ComplexSymmTensorArray{});
         return stored;
     }
 };
-using ArrayKinds = ::testing::Types<RealArray, ComplexArray, RealScalarArray, ComplexScalarArray>;
-TYPED_TEST_SUITE(ArrayLookupKinds, ArrayKinds);
+TYPED_TEST_SUITE(ArrayLookupKinds, AllArrayKinds);
 
 TYPED_TEST(ArrayLookupKinds, CountsReferencesAndCreation) {
     Database& db = this->db;
@@ -450,7 +453,7 @@ TYPED_TEST(ArrayLookupKinds, EveryOtherKindIsWrongTypeNamingBoth) {
         EXPECT_EQ(Database::_data.size(), items);
         EXPECT_EQ(this->counts(), before);
     }
-    EXPECT_EQ(others, 3) << "the kind's name is unique among the array kinds";
+    EXPECT_EQ(others, 7) << "the kind's name is unique among the array kinds";
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include <GeomUtil/PeriodicPair.h>
 #include <Kernel/Containers/RecipeFunction.h>
 
+#include <bit>
 #include <cfloat>
+#include <cstdint>
 #include <cmath>
 #include <complex>
 #include <numbers>
@@ -230,6 +232,45 @@ TEST_F(PeriodicImages, NSuccessiveImagesComposeToTheIdentity) {
         }
     }
     std::cout << "worst error after N one-passage images: " << worst << " ulp of the radius\n";
+}
+
+// Scalars ("TensorType" "Scalar") have no direction: a real one is copied,
+// a complex harmonic multiplied by its phase factor (one rounded product),
+// and a whole turn of a sector gives the source back bit for bit.
+TEST_F(PeriodicImages, ScalarsAreCopiedAndComplexOnesShiftedByTheirPhase) {
+    const std::vector<double> pressure = {1.5, -0.0, 3.25};
+    const std::vector<std::complex<double>> wave = {{1.0, -2.0}, {0.5, 0.25}, {-3.0, 0.0}};
+    putArray("/mesh/rotor/pressure", pressure);
+    putArray("/mesh/rotor/pressure-h2", wave);
+    Database db;
+    for (const char* name : {"pressure", "pressure-h2"}) {
+        const std::string entry = std::string("/Variables/mesh/rotor/") + name;
+        db.makeDirAndParents(entry);
+        db.get<std::string>(entry + "/TensorType") = "Scalar";
+        db.get<std::string>(entry + "/DataType") = std::string(name) == "pressure" ? "Real" : "Complex";
+        db.get<std::string>(entry + "/QuantityType") = "Pressure";
+    }
+    db.get<int>("/Variables/mesh/rotor/pressure-h2/HarmonicIndex") = 2;
+    geomutil::declarePeriodicPair(PeriodicPair::sector("scalars", skewAxis, offCentre, 5, 2));
+    setPeriodicImageRecipes("scalars", "/mesh/rotor", {"pressure", "pressure-h2"}, {1, 3, 5});
+
+    for (const int k : {1, 3, 5}) {
+        SCOPED_TRACE(k);
+        const std::vector<double> image = computed<double>("/mesh/rotor", periodicImageName("pressure", "scalars", k), 3);
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(image[i]), std::bit_cast<std::uint64_t>(pressure[i])) << i;
+        const std::complex<double> p = geomutil::sectorPhaseLag(2, 2, 5, k);
+        const std::vector<std::complex<double>> shifted =
+            computed<std::complex<double>>("/mesh/rotor", periodicImageName("pressure-h2", "scalars", k), 3);
+        for (std::size_t i = 0; i < 3; ++i) {
+            const std::complex<double> e =
+                k == 5 ? wave[i]
+                       : std::complex<double>(wave[i].real() * p.real() - wave[i].imag() * p.imag(),
+                                              wave[i].real() * p.imag() + wave[i].imag() * p.real());
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(shifted[i].real()), std::bit_cast<std::uint64_t>(e.real())) << i;
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(shifted[i].imag()), std::bit_cast<std::uint64_t>(e.imag())) << i;
+        }
+    }
 }
 
 // Tracking: a changed source, and the pair declared again, compute the image

@@ -4,9 +4,12 @@
 // kind by.
 #pragma once
 
+#include <GeomUtil/SquareTensor.h>
+#include <GeomUtil/SymmTensor.h>
 #include <GeomUtil/Vector.h>
 
 #include <complex>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <type_traits>
@@ -43,6 +46,37 @@ struct Kind<Vector<T, N>> {
     static Scalar& at(Vector<T, N>& e, int k) { return e[k]; }
     static const Scalar& at(const Vector<T, N>& e, int k) { return e[k]; }
 };
+
+/// Square tensors: N*N components, row by row.
+template <class T, int N>
+struct Kind<SquareTensor<T, N>> {
+    using Scalar = T;
+    static constexpr int components = N * N;
+    static Scalar& at(SquareTensor<T, N>& e, int k) { return e[std::size_t(k)]; }
+    static const Scalar& at(const SquareTensor<T, N>& e, int k) { return e[std::size_t(k)]; }
+};
+
+/// Symmetric tensors: the N(N+1)/2 components of the upper triangle.
+template <class T, int N>
+struct Kind<SymmTensor<T, N>> {
+    using Scalar = T;
+    static constexpr int components = N * (N + 1) / 2;
+    static Scalar& at(SymmTensor<T, N>& e, int k) { return e[std::size_t(k)]; }
+    static const Scalar& at(const SymmTensor<T, N>& e, int k) { return e[std::size_t(k)]; }
+};
+
+// The kernel's array items copy, zero and size elements as bytes, knowing
+// only their names: every element type must be its components and nothing
+// more, with no padding, trivially copied, aligned within a cache line.
+template <class E>
+constexpr bool plainComponents() {
+    return sizeof(E) == std::size_t(Kind<E>::components) * sizeof(typename Kind<E>::Scalar) &&
+           std::is_trivially_copyable_v<E> && std::is_trivially_destructible_v<E> && alignof(E) <= 64;
+}
+static_assert(plainComponents<double>() && plainComponents<std::complex<double>>());
+static_assert(plainComponents<Vector<double, 3>>() && plainComponents<Vector<std::complex<double>, 3>>());
+static_assert(plainComponents<SquareTensor<double, 3>>() && plainComponents<SquareTensor<std::complex<double>, 3>>());
+static_assert(plainComponents<SymmTensor<double, 3>>() && plainComponents<SymmTensor<std::complex<double>, 3>>());
 
 /// Component k of e.
 template <class E>

@@ -12,6 +12,7 @@
 #include <GeomUtil/SquareTensor.h>
 #include <GeomUtil/SymmTensor.h>
 #include <GeomUtil/Tangent.h>
+#include <GeomUtil/KinematicsRecipes.h>
 #include <GeomUtil/TransformationRecipes.h>
 #include <GeomUtil/Vector.h>
 #include <Kernel/Containers/ArrayHandle.h>
@@ -38,5 +39,8 @@ using ::getComputedArray;
 using ::setCellZoneTransformationRecipes;
 using ::setFaceZoneTransformationRecipes;
 using ::setNodeZonesTransformationRecipes;
+using ::setCellZoneKinematicsRecipes;
+using ::setFaceZoneKinematicsRecipes;
+using ::setNodeZonesKinematicsRecipes;
 
 }  // namespace geomutil

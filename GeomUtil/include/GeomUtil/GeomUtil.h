@@ -11,6 +11,7 @@
 #include <GeomUtil/FrameErrors.h>
 #include <GeomUtil/FrameMotion.h>
 #include <GeomUtil/FramePose.h>
+#include <GeomUtil/KinematicsRecipes.h>
 #include <GeomUtil/ParallelFor.h>
 #include <GeomUtil/PeriodicImages.h>
 #include <GeomUtil/PeriodicPair.h>

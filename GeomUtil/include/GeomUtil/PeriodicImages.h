@@ -20,6 +20,9 @@
 /// - Complex vectors: R^k u, the real and imaginary parts turned apart,
 ///   then, when the variable has a "HarmonicIndex" n, multiplied by the
 ///   phase factor e^{i n k sigma} (the convention of PeriodicPair.h).
+/// - Scalars (a variable whose "TensorType" is "Scalar"; elements double, or
+///   std::complex<double> when its "DataType" is "Complex"): copied, complex
+///   ones times the same phase factor.
 /// For a pair built by PeriodicPair::sector (recognised by the bits of its
 /// angle, sectorAngle(N), and of its phase angle, 2 pi k / N as sector forms
 /// it, whichever builder made it), k is taken modulo the sector count (to the nearest residue, so -1 stays one passage back): the image

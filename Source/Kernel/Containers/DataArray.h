@@ -7,15 +7,20 @@
 ///
 /// Element types and their texts (the container's `elementType`):
 /// - the scalars double and std::complex<double>: "double", "complex";
-/// - a vector type providing `value_type` (its scalar: double or
-///   std::complex<double>) and `static constexpr int dimension`:
-///   "Vector<" + scalar + ", " + dimension + " >", such as
+/// - SquareTensor<S,N> and SymmTensor<S,N>: "SquareTensor<" or
+///   "SymmTensor<", then scalar + ", " + N + " >", such as
+///   "SquareTensor<double, 3 >" and "SymmTensor<complex, 3 >";
+/// - any other type providing `value_type` (its scalar: double or
+///   std::complex<double>) and `static constexpr int dimension`, the
+///   vectors: "Vector<" + scalar + ", " + dimension + " >", such as
 ///   "Vector<double, 3 >" and "Vector<complex, 3 >".
 ///
-/// The kernel compiles the items of Array<double>, Array<std::complex<double>>,
-/// Array<Vector<double,3>> and Array<Vector<std::complex<double>,3>> (the
-/// type names "Array<double>", "Array<std::complex<double>>" and
-/// "Array<" + TypeName of the vector + ">"; see TypeName.h).
+/// The kernel compiles the items for E = double, std::complex<double>, and
+/// Vector, SquareTensor and SymmTensor of either scalar with N = 3. Their
+/// type names are "Array<" + TypeName<E> + ">" (TypeName.h): "Array<double>",
+/// "Array<std::complex<double>>", "Array<Vector<double, 3>>",
+/// "Array<SquareTensor<std::complex<double>, 3>>",
+/// "Array<SymmTensor<double, 3>>" and so on.
 #pragma once
 
 #include <Kernel/GenericData.h>
@@ -30,6 +35,18 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+
+/// The element types of the host's arrays beside the scalars, defined where
+/// the host's values are (Vector.h, SquareTensor.h and SymmTensor.h of the
+/// frame mathematics); the item code needs only their names.
+template <class T, int N>
+struct Vector;
+/// A row-major N-by-N tensor (SquareTensor.h).
+template <class T, int N>
+struct SquareTensor;
+/// The upper triangle of a symmetric N-by-N tensor, row by row (SymmTensor.h).
+template <class T, int N>
+struct SymmTensor;
 
 namespace kernel::internal {
 
@@ -73,15 +90,30 @@ struct ElementScalarName<std::complex<double>> {
     static constexpr const char* text = "complex";
 };
 
+/// kind + "<" + scalar name + ", " + dimension + " >".
+template <class S>
+std::string shapedElementText(const char* kind, int dimension) {
+    return std::string(kind) + "<" + ElementScalarName<S>::text + ", " + std::to_string(dimension) + " >";
+}
+
 /// The element type text of E, built on first use: the scalar's name for
 /// the scalars, "Vector<" + scalar + ", " + dimension + " >" for a vector.
 template <class E>
 struct ElementTypeText {
     /// "Vector<" + scalar name + ", " + dimension + " >".
-    static std::string text() {
-        return std::string("Vector<") + ElementScalarName<typename E::value_type>::text + ", " +
-               std::to_string(E::dimension) + " >";
-    }
+    static std::string text() { return shapedElementText<typename E::value_type>("Vector", E::dimension); }
+};
+/// Square tensors.
+template <class T, int N>
+struct ElementTypeText<SquareTensor<T, N>> {
+    /// "SquareTensor<" + scalar name + ", " + N + " >".
+    static std::string text() { return shapedElementText<T>("SquareTensor", N); }
+};
+/// Symmetric tensors.
+template <class T, int N>
+struct ElementTypeText<SymmTensor<T, N>> {
+    /// "SymmTensor<" + scalar name + ", " + N + " >".
+    static std::string text() { return shapedElementText<T>("SymmTensor", N); }
 };
 /// Real scalar elements.
 template <>
@@ -102,7 +134,9 @@ struct ElementTypeText<std::complex<double>> {
 template <class E>
 struct DataArray {
     using element_type = E;  ///< the element type
-    /// Bytes per element: 8 and 16 for the scalars, 24 and 48 for the vectors.
+    /// Bytes per element: 8 and 16 for the scalars, 24 and 48 for the
+    /// vectors, 72 and 144 for the square tensors, 48 and 96 for the
+    /// symmetric ones.
     static constexpr std::uint64_t elementSize = sizeof(E);
     /// Elements start on a cache line, so vectorised loops see aligned data.
     static constexpr std::size_t alignment = kernel::internal::elementAlignment;
@@ -252,13 +286,7 @@ Database::Array<X>::Array(const X& source) : array{nullptr, 0, false, source.ele
     array.count = source.count;
 }
 
-/// The element types of the host's arrays, defined where the host's values
-/// are (Vector.h of the frame mathematics); the item code needs only their
-/// names.
-template <class T, int N>
-struct Vector;
-
-// The array items of the host's element types (the scalars and the vectors)
+// The array items of the host's element types (scalars, vectors, tensors)
 // are compiled once, in the kernel (StoredItems.cpp), like the data items of
 // the fixed type names (DataItem.h): a recipe that creates the source array
 // it reads, or computes again an array the memory limit released, leaves an
@@ -270,4 +298,10 @@ extern template class KERNEL_API Database::Array<Array<std::complex<double>, Dat
 extern template class KERNEL_API Database::Array<Array<Vector<double, 3>, DataArray<Vector<double, 3>>>>;
 extern template class KERNEL_API
     Database::Array<Array<Vector<std::complex<double>, 3>, DataArray<Vector<std::complex<double>, 3>>>>;
+extern template class KERNEL_API Database::Array<Array<SquareTensor<double, 3>, DataArray<SquareTensor<double, 3>>>>;
+extern template class KERNEL_API
+    Database::Array<Array<SquareTensor<std::complex<double>, 3>, DataArray<SquareTensor<std::complex<double>, 3>>>>;
+extern template class KERNEL_API Database::Array<Array<SymmTensor<double, 3>, DataArray<SymmTensor<double, 3>>>>;
+extern template class KERNEL_API
+    Database::Array<Array<SymmTensor<std::complex<double>, 3>, DataArray<SymmTensor<std::complex<double>, 3>>>>;
 #endif

@@ -18,3 +18,9 @@ template class KERNEL_API Database::Array<Array<std::complex<double>, DataArray<
 template class KERNEL_API Database::Array<Array<Vector<double, 3>, DataArray<Vector<double, 3>>>>;
 template class KERNEL_API
     Database::Array<Array<Vector<std::complex<double>, 3>, DataArray<Vector<std::complex<double>, 3>>>>;
+template class KERNEL_API Database::Array<Array<SquareTensor<double, 3>, DataArray<SquareTensor<double, 3>>>>;
+template class KERNEL_API
+    Database::Array<Array<SquareTensor<std::complex<double>, 3>, DataArray<SquareTensor<std::complex<double>, 3>>>>;
+template class KERNEL_API Database::Array<Array<SymmTensor<double, 3>, DataArray<SymmTensor<double, 3>>>>;
+template class KERNEL_API
+    Database::Array<Array<SymmTensor<std::complex<double>, 3>, DataArray<SymmTensor<std::complex<double>, 3>>>>;
