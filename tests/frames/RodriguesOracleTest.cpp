@@ -4,9 +4,12 @@
 // quaternion built from the matrix). The oracle shares no code with the
 // library: its own cos and sin, its own products, a wider type.
 //
-// An error is measured in units in the last place of the result's scale: 1
+// An error is measured in units of DBL_EPSILON times the result's scale: 1
 // for the matrix's elements (a rotation's entries lie in [-1, 1]), |v| for a
-// turned vector, |v| + |c| for a mapped position. Set GEOMUTIL_TEST_SEED to
+// turned vector, |v| + |c| for a mapped position. Not the spacing of doubles
+// at the scale: that halves at every power of two, so the same error would
+// read twice as large for |v| just below one as for |v| just above, and a
+// bound on it would fail on the draw of the scale. Set GEOMUTIL_TEST_SEED to
 // repeat a run; the seed is printed.
 #include "FrameTestSupport.h"
 
@@ -64,15 +67,10 @@ std::uint64_t seedOfRun() {
     return seed;
 }
 
-/// The spacing of doubles at |scale|.
-double ulpOf(double scale) {
-    const double a = std::abs(scale);
-    return std::nextafter(a, INFINITY) - a;
-}
-
-/// |actual - expected| in units in the last place of `scale`.
+/// |actual - expected| in units of DBL_EPSILON * |scale|.
 double ulpsOff(double actual, Wide expected, double scale) {
-    return static_cast<double>(std::abs(static_cast<Wide>(actual) - expected) / ulpOf(scale));
+    return static_cast<double>(std::abs(static_cast<Wide>(actual) - expected) /
+                               (static_cast<Wide>(DBL_EPSILON) * std::abs(static_cast<Wide>(scale))));
 }
 
 double norm(const Vector<double, 3>& v) { return std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]); }
@@ -111,8 +109,8 @@ constexpr int kAxes = 1000;
 // The matrix is the formula itself, a handful of roundings per element. The
 // registry maps through the quaternion taken from that matrix (a square root
 // and a division) and the quaternion's rotation (two cross products), each
-// adding its own roundings on top of the matrix's: over 111,000 cases the
-// worst seen was 6.5 ulp.
+// adding its own roundings on top of the matrix's: over 300,000 cases the
+// worst seen was 4.3 (and 1.45 for the matrix).
 constexpr double kMatrixUlps = 2.0;
 constexpr double kRegistryUlps = 8.0;
 

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <iostream>
@@ -31,14 +32,14 @@ using Vec = Vector<double, 3>;
 using Wide = long double;
 
 constexpr int kCases = 1000;
-// Errors in units in the last place of the scale of scaleOf. The tangent's
+// Errors in units of DBL_EPSILON times the scale of scaleOf. The tangent's
 // derivative passes through the quaternion taken from the rotation matrix
-// and its rotation, each with its own roundings: over 30,000 cases the worst
-// seen was 6.1 ulp.
+// and its rotation, each with its own roundings: over 200 runs of 1,000 cases
+// the worst seen was 4.2.
 constexpr double kTangentUlps = 8.0;
 // The library's grid velocity against the long double cross product at the
-// same stored x: one subtraction and a cross product, in units in the last
-// place of |Omega| |x - c|.
+// same stored x: one subtraction and a cross product, in units of
+// DBL_EPSILON |Omega| |x - c|.
 constexpr double kCrossUlps = 2.0;
 // Frames of the library test, each with its own zone of points.
 constexpr int kFrames = 50;
@@ -138,10 +139,11 @@ void wideLever(const TurningPoint& t, Wide (&r)[3]) {
     for (int i = 0; i < 3; ++i) r[i] = c * p[i] + s * kp[i] + (1.0L - c) * dot * k[i];
 }
 
-/// |actual - expected| in units in the last place of `scale`.
+/// |actual - expected| in units of DBL_EPSILON * `scale`: not the spacing of
+/// doubles at the scale, which halves at every power of two, so that a bound
+/// does not fail on the draw of the scale.
 double ulpsOff(double actual, Wide expected, double scale) {
-    const double ulp = std::nextafter(scale, INFINITY) - scale;
-    return static_cast<double>(std::abs(Wide(actual) - expected) / ulp);
+    return static_cast<double>(std::abs(Wide(actual) - expected) / (Wide(DBL_EPSILON) * Wide(scale)));
 }
 
 /// |Omega| (|x - c| + |c|): the registry stores the frame's origin as
