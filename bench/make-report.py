@@ -62,12 +62,73 @@ def mark(value, limit):
     return f"{value:.2f} {'yes' if value <= limit else '**no**'}"
 
 
+TENSOR_KINDS = ["tensors", "symmTensors", "complexTensors", "complexSymmTensors"]
+
+
+def tensor_section(path):
+    """The tensor maps' tables from bench_TensorRecipes' results (a list of lines)."""
+    context, ten = medians(path)
+    paths = sorted({k.split("/")[0][5:] for k in ten if k.startswith("Path-")},
+                   key=lambda p: PATH_ORDER.index(p) if p in PATH_ORDER else len(PATH_ORDER))
+    load = ", ".join(f"{x:.1f}" for x in context.get("load_avg", []))
+    w = []
+    w.append("## Tensor maps through the public road\n")
+    w.append("`bench_TensorRecipes`: a tensor variant (\"TensorType\" \"Tensor\" or \"SymmTensor\", \"DataType\" "
+             "\"Real\" or \"Complex\") recomputed through the public road, the bare tensor loop of every path, the "
+             "streaming loop `out[i] = in[i] + f` over the same bytes, and the plain Eigen loop a user would "
+             "write, `R * T * R.transpose()` over row-major `Eigen::Map`s of each tensor, built `-O2` "
+             "(symmetric tensors widened to a full matrix and stored back as their upper triangle, complex "
+             "ones as their real and imaginary parts at a stride of two doubles; checked against the scalar "
+             "path to rounding). Time per tensor (ns) of the road, and the road's time divided by each "
+             "reference's. Goals: at most 1.3 x the streaming loop at 10^7, at most 0.5 x the Eigen `-O2` "
+             f"loop at 10^5. Load average at the start of this program's run: {load or 'unknown'}.\n")
+    w.append("| map | tensors | road ns/tensor | / stream | / Eigen -O2 | / bare loop |")
+    w.append("|---|---:|---:|---:|---:|---:|")
+    chosen = paths[-1] if paths else None
+    for kind in TENSOR_KINDS:
+        for n in SIZES:
+            road = ten.get(f"Road/{kind}/{n}")
+            if road is None:
+                continue
+            stream, o2 = ten.get(f"Stream/{kind}/{n}"), ten.get(f"EigenO2/{kind}/{n}")
+            bare = ten.get(f"Path-{chosen}/{kind}/{n}")
+            cell = lambda ref_time, limit, applies: (
+                "" if ref_time is None else (mark(road / ref_time, limit) if applies else f"{road / ref_time:.2f}"))
+            w.append(f"| {kind} | {n:,} | {road / n:.2f} | {cell(stream, 1.3, n == 10**7)} | "
+                     f"{cell(o2, 0.5, n == 10**5)} | {cell(bare, 2.0, False)} |")
+    w.append("")
+    w.append("Bare tensor loops, time per tensor (ns), in brackets the speed-up over the scalar path:\n")
+    w.append("| map | tensors | " + " | ".join(paths) + " | stream | Eigen -O2 |")
+    w.append("|---|---:|" + "---:|" * (len(paths) + 2))
+    for kind in TENSOR_KINDS:
+        for n in SIZES:
+            scalar = ten.get(f"Path-scalar/{kind}/{n}")
+            if scalar is None:
+                continue
+            cells = []
+            for p in paths:
+                t = ten.get(f"Path-{p}/{kind}/{n}")
+                cells.append("" if t is None else f"{t / n:.2f} ({scalar / t:.1f}x)")
+            for name in (f"Stream/{kind}/{n}", f"EigenO2/{kind}/{n}"):
+                t = ten.get(name)
+                cells.append("" if t is None else f"{t / n:.2f}")
+            w.append(f"| {kind} | {n:,} | " + " | ".join(cells) + " |")
+    w.append("")
+    return w
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--cpu", required=True)
     ap.add_argument("--cache", required=True)
+    ap.add_argument("--tensors-only", action="store_true",
+                    help="print only the tensor section, from bench_TensorRecipes.json")
     ap.add_argument("results")
     args = ap.parse_args()
+    tensor_results = os.path.join(args.results, "bench_TensorRecipes.json")
+    if args.tensors_only:
+        print("\n".join(tensor_section(tensor_results)))
+        return
     context, rec = medians(os.path.join(args.results, "bench_Recipes.json"))
     look = {}
     for name in sorted(os.listdir(args.results)):
@@ -105,6 +166,8 @@ def main():
     w.append("- `bench_ComputedArray`: a fresh re-read through `getComputedArray` against a plain `find`.")
     w.append("- `bench_CInterface`: a fresh read through the C interface (`gu_computed_array` and "
              "`gu_computed_array_n`, then `gu_array_release`) against the same read through `getComputedArray`.")
+    w.append("- `bench_TensorRecipes`: tensor variants through the public road against the bare tensor loops, "
+             "the streaming loop and the plain Eigen `-O2` loop of R T R^T (see its section).")
     w.append("- `bench_Transform`: `Transform<T>` member calls over an array, both scalar kinds (not in the tables).\n")
     w.append("## Machine and flags\n")
     w.append(f"- CPU: {cpu_model()}, {os.cpu_count()} cores; run pinned to core {args.cpu}; "
@@ -165,6 +228,9 @@ def main():
              "machine: gcc 12 inlines the product at `-O3` and then reads its 3-vector temporaries back "
              "as two-lane packets right after writing them with scalar stores, a failed store-to-load "
              "forward each.\n")
+
+    if os.path.exists(tensor_results):
+        w.extend(tensor_section(tensor_results))
 
     w.append("## Bare loops of every compiled path\n")
     w.append("Time per element (ns), and in brackets the speed-up over the scalar path.\n")

@@ -31,7 +31,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <type_traits>
 
 #if HWY_STATIC_TARGET != GEOMUTIL_PATH_TARGET
 #error "this unit's flags do not select its Highway target (see GeomUtil/CMakeLists.txt)"
@@ -133,11 +132,6 @@ struct Store {
         hn::StoreU(b, d, out + hn::Lanes(d));
         hn::StoreU(c, d, out + 2 * hn::Lanes(d));
     }
-    static HWY_INLINE void put(V a, V b, double* out) {
-        const D d;
-        hn::StoreU(a, d, out);
-        hn::StoreU(b, d, out + hn::Lanes(d));
-    }
 };
 
 // A non-temporal store: the line goes to memory without being read first
@@ -149,11 +143,6 @@ struct Stream {
         hn::Stream(a, d, out);
         hn::Stream(b, d, out + hn::Lanes(d));
         hn::Stream(c, d, out + 2 * hn::Lanes(d));
-    }
-    static HWY_INLINE void put(V a, V b, double* out) {
-        const D d;
-        hn::Stream(a, d, out);
-        hn::Stream(b, d, out + hn::Lanes(d));
     }
 };
 
@@ -364,125 +353,185 @@ HWY_INLINE V right(const MatrixConstants& r, std::size_t j, V a0, V a1, V a2) {
     return Add(Add(Mul(a0, r(j, 0)), Mul(a1, r(j, 1))), Mul(a2, r(j, 2)));
 }
 
-// A group of tensors is read as rows of three doubles, which loadReal takes
-// apart by column; the rows' lanes are then dealt to the tensors' lanes.
-// The 3 Lanes values in a, b, c (a's lanes first) taken three at a time:
-// lane e of i0, i1, i2 gets value 3 e, 3 e + 1, 3 e + 2. Through a local
-// buffer, whose whole-vector stores the interleaved load reads back at once.
-HWY_INLINE void split3(V a, V b, V c, V& i0, V& i1, V& i2) {
-    const D d;
-    const std::size_t lanes = hn::Lanes(d);
-    HWY_ALIGN double values[3 * kMaxLanes];
-    hn::Store(a, d, values);
-    hn::Store(b, d, values + lanes);
-    hn::Store(c, d, values + 2 * lanes);
-    hn::LoadInterleaved3(d, values, i0, i1, i2);
-}
+// A group of tensors is read as rows of three components, which loadReal
+// (loadComplex) takes apart by column; the rows' lanes (lane pairs) are then
+// dealt to the tensors' by a layout:
+// - RealLayout: one double a lane, a tensor a lane. Its deals go through a
+//   local buffer, whose whole-vector stores the interleaved load reads back
+//   at once.
+// - PairLayout (fixed vectors): one (re, im) pair a 128-bit block, a complex
+//   tensor a block, so that one pass of the real formula maps both parts, as
+//   for complex vectors; its deals are block shuffles.
+// A layout's split3 deals the values of a, b, c (a's first) three ways: lane
+// (block) e of i0, i1, i2 gets value 3 e, 3 e + 1, 3 e + 2; split2 two ways;
+// join3 and join2 are their inverses.
+struct RealLayout {
+    static constexpr std::size_t parts = 1;
+    static HWY_INLINE std::size_t perGroup() { return hn::Lanes(D()); }
+    static HWY_INLINE void load(const double* in, V& x, V& y, V& z) { loadReal(in, x, y, z); }
+    template <class Put>
+    static HWY_INLINE void put(V x, V y, V z, double* out) {
+        putReal<Put>(x, y, z, out);
+    }
 
-// The inverse of split3.
-HWY_INLINE void join3(V i0, V i1, V i2, V& a, V& b, V& c) {
-    const D d;
-    const std::size_t lanes = hn::Lanes(d);
-    HWY_ALIGN double values[3 * kMaxLanes];
-    hn::StoreInterleaved3(i0, i1, i2, d, values);
-    a = hn::Load(d, values);
-    b = hn::Load(d, values + lanes);
-    c = hn::Load(d, values + 2 * lanes);
-}
+    static HWY_INLINE void split3(V a, V b, V c, V& i0, V& i1, V& i2) {
+        const D d;
+        const std::size_t lanes = hn::Lanes(d);
+        HWY_ALIGN double values[3 * kMaxLanes];
+        hn::Store(a, d, values);
+        hn::Store(b, d, values + lanes);
+        hn::Store(c, d, values + 2 * lanes);
+        hn::LoadInterleaved3(d, values, i0, i1, i2);
+    }
+    static HWY_INLINE void join3(V i0, V i1, V i2, V& a, V& b, V& c) {
+        const D d;
+        const std::size_t lanes = hn::Lanes(d);
+        HWY_ALIGN double values[3 * kMaxLanes];
+        hn::StoreInterleaved3(i0, i1, i2, d, values);
+        a = hn::Load(d, values);
+        b = hn::Load(d, values + lanes);
+        c = hn::Load(d, values + 2 * lanes);
+    }
+    static HWY_INLINE void split2(V a, V b, V& i0, V& i1) {
+        const D d;
+        HWY_ALIGN double values[2 * kMaxLanes];
+        hn::Store(a, d, values);
+        hn::Store(b, d, values + hn::Lanes(d));
+        hn::LoadInterleaved2(d, values, i0, i1);
+    }
+    static HWY_INLINE void join2(V i0, V i1, V& a, V& b) {
+        const D d;
+        HWY_ALIGN double values[2 * kMaxLanes];
+        hn::StoreInterleaved2(i0, i1, d, values);
+        a = hn::Load(d, values);
+        b = hn::Load(d, values + hn::Lanes(d));
+    }
+};
 
-// split3 and join3 two at a time.
-HWY_INLINE void split2(V a, V b, V& i0, V& i1) {
-    const D d;
-    HWY_ALIGN double values[2 * kMaxLanes];
-    hn::Store(a, d, values);
-    hn::Store(b, d, values + hn::Lanes(d));
-    hn::LoadInterleaved2(d, values, i0, i1);
-}
+#if !HWY_HAVE_SCALABLE
+struct PairLayout {
+    static constexpr std::size_t parts = 2;
+    static HWY_INLINE std::size_t perGroup() { return hn::Lanes(D()) / 2; }
+    static HWY_INLINE void load(const double* in, V& x, V& y, V& z) { loadComplex(in, x, y, z); }
+    template <class Put>
+    static HWY_INLINE void put(V x, V y, V z, double* out) {
+        putComplex<Put>(x, y, z, out);
+    }
 
-HWY_INLINE void join2(V i0, V i1, V& a, V& b) {
-    const D d;
-    HWY_ALIGN double values[2 * kMaxLanes];
-    hn::StoreInterleaved2(i0, i1, d, values);
-    a = hn::Load(d, values);
-    b = hn::Load(d, values + hn::Lanes(d));
-}
+    static HWY_INLINE void split3(V a, V b, V c, V& i0, V& i1, V& i2) { untransposeBlocks(a, b, c, i0, i1, i2); }
+    static HWY_INLINE void join3(V i0, V i1, V i2, V& a, V& b, V& c) { transposeBlocks(i0, i1, i2, a, b, c); }
+    static HWY_INLINE void split2(V a, V b, V& i0, V& i1) {
+#if HWY_TARGET == HWY_AVX3
+        i0 = shuffleBlocks<0x88>(a, b);  // a0 a2 b0 b2
+        i1 = shuffleBlocks<0xdd>(a, b);  // a1 a3 b1 b3
+#else
+        if constexpr (hn::MaxLanes(D()) == 2) {
+            i0 = a, i1 = b;
+        } else {
+            i0 = hn::ConcatLowerLower(D(), b, a);
+            i1 = hn::ConcatUpperUpper(D(), b, a);
+        }
+#endif
+    }
+    static HWY_INLINE void join2(V i0, V i1, V& a, V& b) {
+#if HWY_TARGET == HWY_AVX3
+        const V low = shuffleBlocks<0x44>(i0, i1), high = shuffleBlocks<0xee>(i0, i1);  // i0_0 i0_1 i1_0 i1_1, ...
+        a = shuffleBlocks<0xd8>(low, low);
+        b = shuffleBlocks<0xd8>(high, high);
+#else
+        if constexpr (hn::MaxLanes(D()) == 2) {
+            a = i0, b = i1;
+        } else {
+            a = hn::ConcatLowerLower(D(), i1, i0);
+            b = hn::ConcatUpperUpper(D(), i1, i0);
+        }
+#endif
+    }
+};
+#endif
 
 struct TensorBlockBase {
     using Input = TensorRotation;
     using Table = MatrixConstants;
-    static constexpr std::size_t groupsPerStep = 1;
-    static HWY_INLINE std::size_t perGroup() { return hn::Lanes(D()); }
+    static constexpr std::size_t groupsPerStep = 1, groupDoubles = 9 * kMaxLanes;
 };
 
-// 3x3 tensors, nine doubles row by row: a group is 3 Lanes rows.
+// 3x3 tensors, nine components row by row: a group is 3 perGroup() rows.
+template <class Layout>
 struct TensorBlock : TensorBlockBase {
-    static constexpr std::size_t width = 9, groupDoubles = width * kMaxLanes;
+    static constexpr std::size_t width = 9 * Layout::parts;
+    static HWY_INLINE std::size_t perGroup() { return Layout::perGroup(); }
 
     template <class Put>
     static HWY_INLINE void map(const MatrixConstants& r, const double* in, double* out) {
-        const std::size_t lanes = hn::Lanes(D());
-        // Lane j of xk, yk, zk: the three columns of the group's row k Lanes + j.
+        const std::size_t rows = 3 * Layout::parts * perGroup();  // doubles of perGroup() rows
+        // Lane j of xk, yk, zk: the three columns of the group's row k perGroup() + j.
         V x0, y0, z0, x1, y1, z1, x2, y2, z2;
-        loadReal(in, x0, y0, z0);
-        loadReal(in + 3 * lanes, x1, y1, z1);
-        loadReal(in + 6 * lanes, x2, y2, z2);
+        Layout::load(in, x0, y0, z0);
+        Layout::load(in + rows, x1, y1, z1);
+        Layout::load(in + 2 * rows, x2, y2, z2);
         V t00, t01, t02, t10, t11, t12, t20, t21, t22;  // T(row, column), a tensor a lane
-        split3(x0, x1, x2, t00, t10, t20);
-        split3(y0, y1, y2, t01, t11, t21);
-        split3(z0, z1, z2, t02, t12, t22);
+        Layout::split3(x0, x1, x2, t00, t10, t20);
+        Layout::split3(y0, y1, y2, t01, t11, t21);
+        Layout::split3(z0, z1, z2, t02, t12, t22);
         const V a00 = left(r, 0, t00, t10, t20), a01 = left(r, 0, t01, t11, t21), a02 = left(r, 0, t02, t12, t22);
         const V a10 = left(r, 1, t00, t10, t20), a11 = left(r, 1, t01, t11, t21), a12 = left(r, 1, t02, t12, t22);
         const V a20 = left(r, 2, t00, t10, t20), a21 = left(r, 2, t01, t11, t21), a22 = left(r, 2, t02, t12, t22);
-        join3(right(r, 0, a00, a01, a02), right(r, 0, a10, a11, a12), right(r, 0, a20, a21, a22), x0, x1, x2);
-        join3(right(r, 1, a00, a01, a02), right(r, 1, a10, a11, a12), right(r, 1, a20, a21, a22), y0, y1, y2);
-        join3(right(r, 2, a00, a01, a02), right(r, 2, a10, a11, a12), right(r, 2, a20, a21, a22), z0, z1, z2);
-        putReal<Put>(x0, y0, z0, out);
-        putReal<Put>(x1, y1, z1, out + 3 * lanes);
-        putReal<Put>(x2, y2, z2, out + 6 * lanes);
+        Layout::join3(right(r, 0, a00, a01, a02), right(r, 0, a10, a11, a12), right(r, 0, a20, a21, a22), x0, x1, x2);
+        Layout::join3(right(r, 1, a00, a01, a02), right(r, 1, a10, a11, a12), right(r, 1, a20, a21, a22), y0, y1, y2);
+        Layout::join3(right(r, 2, a00, a01, a02), right(r, 2, a10, a11, a12), right(r, 2, a20, a21, a22), z0, z1, z2);
+        Layout::template put<Put>(x0, y0, z0, out);
+        Layout::template put<Put>(x1, y1, z1, out + rows);
+        Layout::template put<Put>(x2, y2, z2, out + 2 * rows);
     }
 };
 
-// Symmetric tensors, xx, xy, xz, yy, yz, zz: a group is 2 Lanes rows of
+// Symmetric tensors, xx, xy, xz, yy, yz, zz: a group is 2 perGroup() rows of
 // three, (xx, xy, xz) and (yy, yz, zz) of each tensor. A = R T is formed
 // whole, T' on and above the diagonal only, as rotateTensor does.
+template <class Layout>
 struct SymmTensorBlock : TensorBlockBase {
-    static constexpr std::size_t width = 6, groupDoubles = width * kMaxLanes;
+    static constexpr std::size_t width = 6 * Layout::parts;
+    static HWY_INLINE std::size_t perGroup() { return Layout::perGroup(); }
 
     template <class Put>
     static HWY_INLINE void map(const MatrixConstants& r, const double* in, double* out) {
-        const std::size_t lanes = hn::Lanes(D());
+        const std::size_t rows = 3 * Layout::parts * perGroup();
         V x0, y0, z0, x1, y1, z1;
-        loadReal(in, x0, y0, z0);
-        loadReal(in + 3 * lanes, x1, y1, z1);
+        Layout::load(in, x0, y0, z0);
+        Layout::load(in + rows, x1, y1, z1);
         V xx, xy, xz, yy, yz, zz;
-        split2(x0, x1, xx, yy);
-        split2(y0, y1, xy, yz);
-        split2(z0, z1, xz, zz);
+        Layout::split2(x0, x1, xx, yy);
+        Layout::split2(y0, y1, xy, yz);
+        Layout::split2(z0, z1, xz, zz);
         // Columns of T: (xx, xy, xz), (xy, yy, yz), (xz, yz, zz).
         const V a00 = left(r, 0, xx, xy, xz), a01 = left(r, 0, xy, yy, yz), a02 = left(r, 0, xz, yz, zz);
         const V a10 = left(r, 1, xx, xy, xz), a11 = left(r, 1, xy, yy, yz), a12 = left(r, 1, xz, yz, zz);
         const V a20 = left(r, 2, xx, xy, xz), a21 = left(r, 2, xy, yy, yz), a22 = left(r, 2, xz, yz, zz);
-        join2(right(r, 0, a00, a01, a02), right(r, 1, a10, a11, a12), x0, x1);  // xx, yy
-        join2(right(r, 1, a00, a01, a02), right(r, 2, a10, a11, a12), y0, y1);  // xy, yz
-        join2(right(r, 2, a00, a01, a02), right(r, 2, a20, a21, a22), z0, z1);  // xz, zz
-        putReal<Put>(x0, y0, z0, out);
-        putReal<Put>(x1, y1, z1, out + 3 * lanes);
+        Layout::join2(right(r, 0, a00, a01, a02), right(r, 1, a10, a11, a12), x0, x1);  // xx, yy
+        Layout::join2(right(r, 1, a00, a01, a02), right(r, 2, a10, a11, a12), y0, y1);  // xy, yz
+        Layout::join2(right(r, 2, a00, a01, a02), right(r, 2, a20, a21, a22), z0, z1);  // xz, zz
+        Layout::template put<Put>(x0, y0, z0, out);
+        Layout::template put<Put>(x1, y1, z1, out + rows);
     }
 };
 
-// Complex tensors, each component an (re, im) pair: the group's real parts
-// and imaginary parts are dealt into two local groups of the real block's
-// layout, each mapped by it, and paired again.
+#if HWY_HAVE_SCALABLE
+// Complex tensors on SVE, each component an (re, im) pair: the group's real
+// parts and imaginary parts are dealt into two local groups of the real
+// block's layout, each mapped by it, and paired again.
 template <class Real>
 struct ComplexTensorBlock : TensorBlockBase {
-    static constexpr std::size_t width = 2 * Real::width, groupDoubles = 2 * Real::groupDoubles;
+    static constexpr std::size_t width = 2 * Real::width;
+    static HWY_INLINE std::size_t perGroup() { return hn::Lanes(D()); }
 
     template <class Put>
     static HWY_INLINE void map(const MatrixConstants& r, const double* in, double* out) {
+        static_assert(!kStreams);
         const D d;
         const std::size_t lanes = hn::Lanes(d);
-        HWY_ALIGN double re[Real::groupDoubles];
-        HWY_ALIGN double im[Real::groupDoubles];
+        HWY_ALIGN double re[9 * kMaxLanes];
+        HWY_ALIGN double im[9 * kMaxLanes];
         for (std::size_t m = 0; m < Real::width; ++m) {
             V a, b;
             hn::LoadInterleaved2(d, in + 2 * m * lanes, a, b);
@@ -491,18 +540,21 @@ struct ComplexTensorBlock : TensorBlockBase {
         }
         Real::template map<Store>(r, re, re);
         Real::template map<Store>(r, im, im);
-        for (std::size_t m = 0; m < Real::width; ++m) {
-            const V a = hn::Load(d, re + m * lanes), b = hn::Load(d, im + m * lanes);
-            if constexpr (std::is_same_v<Put, Store>) {
-                hn::StoreInterleaved2(a, b, d, out + 2 * m * lanes);
-            } else {
-                HWY_ALIGN double pairs[2 * kMaxLanes];
-                hn::StoreInterleaved2(a, b, d, pairs);
-                Put::put(hn::Load(d, pairs), hn::Load(d, pairs + lanes), out + 2 * m * lanes);
-            }
-        }
+        for (std::size_t m = 0; m < Real::width; ++m)
+            hn::StoreInterleaved2(hn::Load(d, re + m * lanes), hn::Load(d, im + m * lanes), d, out + 2 * m * lanes);
     }
 };
+#endif
+
+using RealTensorBlock = TensorBlock<RealLayout>;
+using RealSymmTensorBlock = SymmTensorBlock<RealLayout>;
+#if HWY_HAVE_SCALABLE
+using ComplexTensorsBlock = ComplexTensorBlock<RealTensorBlock>;
+using ComplexSymmTensorBlock = ComplexTensorBlock<RealSymmTensorBlock>;
+#else
+using ComplexTensorsBlock = TensorBlock<PairLayout>;
+using ComplexSymmTensorBlock = SymmTensorBlock<PairLayout>;
+#endif
 
 // Four AVX2 groups need the sixteen vector registers for their own values.
 // Such loops run out of line on constants in the caller's frame, where for
@@ -656,22 +708,22 @@ void complexVectors(const RotationConstants& c, const double* source, double* ta
 
 template <bool alwaysStream>
 void tensors(const TensorRotation& r, const double* source, double* target, std::uint64_t n) {
-    run<alwaysStream, TensorBlock>(r, source, target, n);
+    run<alwaysStream, RealTensorBlock>(r, source, target, n);
 }
 
 template <bool alwaysStream>
 void complexTensors(const TensorRotation& r, const double* source, double* target, std::uint64_t n) {
-    run<alwaysStream, ComplexTensorBlock<TensorBlock>>(r, source, target, n);
+    run<alwaysStream, ComplexTensorsBlock>(r, source, target, n);
 }
 
 template <bool alwaysStream>
 void symmTensors(const TensorRotation& r, const double* source, double* target, std::uint64_t n) {
-    run<alwaysStream, SymmTensorBlock>(r, source, target, n);
+    run<alwaysStream, RealSymmTensorBlock>(r, source, target, n);
 }
 
 template <bool alwaysStream>
 void complexSymmTensors(const TensorRotation& r, const double* source, double* target, std::uint64_t n) {
-    run<alwaysStream, ComplexTensorBlock<SymmTensorBlock>>(r, source, target, n);
+    run<alwaysStream, ComplexSymmTensorBlock>(r, source, target, n);
 }
 
 }  // namespace HWY_NAMESPACE

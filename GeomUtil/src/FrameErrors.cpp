@@ -42,6 +42,19 @@ namespace {
 
 std::string arrayTypeName(const std::string& elements) { return "Array<" + elements + ">"; }
 
+// The catalogue items that tell two element type names apart: the shape
+// before the first "<" ("Vector", "SquareTensor", "SymmTensor") is the
+// "TensorType"'s, real against complex the "DataType"'s.
+std::string tellingItems(const std::string& readAs, const std::string& computedAs) {
+    const bool shapes = readAs.substr(0, readAs.find('<')) != computedAs.substr(0, computedAs.find('<'));
+    const bool parts = (readAs.find("complex") == std::string::npos) != (computedAs.find("complex") == std::string::npos);
+    if (shapes && parts) return "the \"TensorType\" and \"DataType\"";
+    return shapes ? "the \"TensorType\"" : "the \"DataType\"";
+}
+
+const char* agreeing(const std::string& items) { return items.find(" and ") != std::string::npos ? " say" : " says";
+}
+
 }  // namespace
 
 VariantTypeMismatch::VariantTypeMismatch(const std::string& location, const std::string& zone,
@@ -54,8 +67,8 @@ VariantTypeMismatch::VariantTypeMismatch(const std::string& location, const std:
       _readAs(readAs),
       _computedAs(computedAs) {
     _advice = "the read of " + variant + " asked for " + readAs + " elements and so created the array with them, "
-              "but its recipe computes " + computedAs + " elements, as the \"DataType\" of /Variables" + zone + "/" +
-              variant + " says; read it with getComputedArray<" + computedAs + ">";
+              "but its recipe computes " + computedAs + " elements, as " + tellingItems(readAs, computedAs) +
+              " of /Variables" + zone + "/" + variant + agreeing(tellingItems(readAs, computedAs)) + "; read it with getComputedArray<" + computedAs + ">";
     // The lookup's text, then the advice, then the stack trace.
     const std::string lookup = "Exception: WrongType: find<" + arrayTypeName(computedAs) + ">: " + variant +
                                ", found: " + arrayTypeName(readAs) + " at " + location;

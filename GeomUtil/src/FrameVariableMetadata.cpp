@@ -23,6 +23,12 @@ bool isComplexDataType(const std::string& dataType) {
     return dataType == "Complex";
 }
 
+ElementShape elementShapeOf(const std::string& tensorType) {
+    if (tensorType == "Tensor") return ElementShape::tensor;
+    if (tensorType == "SymmTensor") return ElementShape::symmTensor;
+    return ElementShape::vector;
+}
+
 void setFrameVariableMetadata(const std::string& zone, const std::string& source, const std::string& frame) {
     const std::string entry = catalogueEntry(zone, frameVariantName(source, frame));
     Database root;

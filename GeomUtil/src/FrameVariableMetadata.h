@@ -28,6 +28,15 @@ std::string catalogueEntry(const std::string& zone, const std::string& name);
 /// same bytes). "complex", "Complex " and everything else count as real.
 bool isComplexDataType(const std::string& dataType);
 
+/// What one element of a variable is, by its "TensorType": a 3x3 tensor for
+/// "Tensor" (nine components, row by row), a symmetric tensor for
+/// "SymmTensor" (xx, xy, xz, yy, yz, zz), compared byte for byte; a vector
+/// for "Vector" and every other text, as before tensors were known.
+enum class ElementShape { vector, tensor, symmTensor };
+
+/// The shape rule above.
+ElementShape elementShapeOf(const std::string& tensorType);
+
 /// Writes the entry of the frame variant of the geometric array `source` of
 /// `zone` for `frame`, creating every missing directory: "TensorType"
 /// "Vector", "DataType" "Real", "QuantityType" "Unspecified",

@@ -11,6 +11,9 @@
 
 #include <GeomUtil/FrameErrors.h>
 #include <GeomUtil/ReferenceFrameDB.h>
+#include <GeomUtil/SquareTensor.h>
+#include <GeomUtil/SymmTensor.h>
+#include <GeomUtil/TensorTransform.h>
 #include <GeomUtil/Transform.h>
 #include <GeomUtil/Vector.h>
 #include <Kernel/Containers/ComputedArray.h>
@@ -30,6 +33,13 @@ namespace {
 
 using RealVector = Vector<double, 3>;
 using ComplexVector = Vector<std::complex<double>, 3>;
+using RealTensor = SquareTensor<double, 3>;
+using ComplexTensor = SquareTensor<std::complex<double>, 3>;
+using RealSymmTensor = SymmTensor<double, 3>;
+using ComplexSymmTensor = SymmTensor<std::complex<double>, 3>;
+
+template <class E>
+constexpr bool isTensor = !std::is_same_v<E, RealVector> && !std::is_same_v<E, ComplexVector>;
 
 // The transform between `frame` and "GlobalReferenceFrame" that the variant
 // `name` of `zone` is computed with. The frame first maps into the frame,
@@ -51,10 +61,23 @@ Transform<double> frameTransform(ReferenceFrameDB<double>& frames, const std::st
     }
 }
 
-// The element type a read of the wrong kind would have created a target of
-// element type E with: complex for real and the reverse.
-template <class E>
-using OtherElements = std::conditional_t<std::is_same_v<E, RealVector>, ComplexVector, RealVector>;
+// The element types of every recipe's arrays. A read of the wrong kind
+// creates a target of one of them other than the recipe's.
+template <class... E>
+struct ElementTypes {};
+using RecipeElements =
+    ElementTypes<RealVector, ComplexVector, RealTensor, ComplexTensor, RealSymmTensor, ComplexSymmTensor>;
+
+// The element type name of the array type named `arrayType` among
+// RecipeElements, or null.
+template <class... E>
+const char* elementTypeOfArray(const std::string& arrayType, ElementTypes<E...>) {
+    const char* found = nullptr;
+    ((found == nullptr && arrayType == TypeName<Array<E, DataArray<E>>>::name() ? found = TypeName<E>::name()
+                                                                                : found),
+     ...);
+    return found;
+}
 
 // The target `name` of `zone` with exactly n elements (any count when n is
 // 0), one reference added: by its key `zoneKey` + `name` when the table has
@@ -63,8 +86,8 @@ using OtherElements = std::conditional_t<std::is_same_v<E, RealVector>, ComplexV
 // under that key at its generation `seen`, or null: while no entry has been
 // made or taken out since, it still is.
 //
-// A target of the other element type was created by the read that runs this
-// recipe, with the type that read asked for: the recipe's lookup then finds
+// A target of another recipe's element type was created by the read that
+// runs this recipe, with the type that read asked for: the recipe's lookup then finds
 // "its" type missing, which reads backwards to the host, so the report says
 // what the read did. A count other than n is a position variant created with
 // another count than the zone's "size".
@@ -85,9 +108,8 @@ ArrayHandle<Array<E, DataArray<E>>> targetArray(const std::string& zone, std::st
     try {
         target = zoneHandle.find<X>(name, 0, false);
     } catch (const Database::WrongType&) {
-        using Other = OtherElements<E>;
-        if (zoneHandle.type(name) == TypeName<Array<Other, DataArray<Other>>>::name())
-            throw VariantTypeMismatch(zoneHandle.cwd(), zone, name, TypeName<Other>::name(), TypeName<E>::name());
+        if (const char* readAs = elementTypeOfArray(zoneHandle.type(name), RecipeElements{}))
+            throw VariantTypeMismatch(zoneHandle.cwd(), zone, name, readAs, TypeName<E>::name());
         throw;
     }
     const std::uint64_t count = target->count;
@@ -153,6 +175,8 @@ void computeFrameArray(const std::string& zone, const std::string& name) {
     const auto parallelFor = n >= parallelMinimumElements ? installedParallelFor() : nullptr;
     if constexpr (positions) {
         transformPositions(transform, from->data, to->data, n, parallelFor.get());
+    } else if constexpr (isTensor<E>) {
+        transformTensors(rotationMatrixOf(transform), from->data, to->data, n, parallelFor.get());
     } else {
         transformVectors(transform, from->data, to->data, n, parallelFor.get());
     }
@@ -179,6 +203,38 @@ void transformVectorsFromFrame(const std::string& zone, const std::string& name)
 
 void transformComplexVectorsFromFrame(const std::string& zone, const std::string& name) {
     computeFrameArray<ComplexVector, false, Direction::fromFrame>(zone, name);
+}
+
+void transformTensorsToFrame(const std::string& zone, const std::string& name) {
+    computeFrameArray<RealTensor, false, Direction::toFrame>(zone, name);
+}
+
+void transformComplexTensorsToFrame(const std::string& zone, const std::string& name) {
+    computeFrameArray<ComplexTensor, false, Direction::toFrame>(zone, name);
+}
+
+void transformSymmTensorsToFrame(const std::string& zone, const std::string& name) {
+    computeFrameArray<RealSymmTensor, false, Direction::toFrame>(zone, name);
+}
+
+void transformComplexSymmTensorsToFrame(const std::string& zone, const std::string& name) {
+    computeFrameArray<ComplexSymmTensor, false, Direction::toFrame>(zone, name);
+}
+
+void transformTensorsFromFrame(const std::string& zone, const std::string& name) {
+    computeFrameArray<RealTensor, false, Direction::fromFrame>(zone, name);
+}
+
+void transformComplexTensorsFromFrame(const std::string& zone, const std::string& name) {
+    computeFrameArray<ComplexTensor, false, Direction::fromFrame>(zone, name);
+}
+
+void transformSymmTensorsFromFrame(const std::string& zone, const std::string& name) {
+    computeFrameArray<RealSymmTensor, false, Direction::fromFrame>(zone, name);
+}
+
+void transformComplexSymmTensorsFromFrame(const std::string& zone, const std::string& name) {
+    computeFrameArray<ComplexSymmTensor, false, Direction::fromFrame>(zone, name);
 }
 
 }  // namespace geomutil::internal

@@ -1,4 +1,4 @@
-// The five recipe functions of frame variants (internal to the recipes).
+// The recipe functions of frame variants (internal to the recipes).
 //
 // Each computes one array of a zone on demand. The setters store pointers to
 // them in the zone's "recipe" directory; getComputedArray calls the stored
@@ -8,7 +8,8 @@
 // registry once for the transform between that frame and
 // "GlobalReferenceFrame", reads the source array through getComputedArray
 // (so a stale computed source is computed first), maps every element into
-// the target and renews the target's stamp once.
+// the target and renews the target's stamp once. Vectors are rotated by the
+// transform itself, tensors T as R T R^T with R = rotationMatrixOf of it.
 //
 // On any error (missing catalogue item, unregistered frame or alias,
 // uncomputable source, element count mismatch) the exception passes to the
@@ -46,5 +47,34 @@ void transformVectorsFromFrame(const std::string& zone, const std::string& name)
 
 /// Complex vectors back from "ReferenceFrame" to the global frame.
 void transformComplexVectorsFromFrame(const std::string& zone, const std::string& name);
+
+/// 3x3 tensors (SquareTensor<double,3>, row by row) into "ReferenceFrame" as
+/// R T R^T; the element count is the target's own. Stored for the variants
+/// of variables whose "TensorType" is "Tensor".
+void transformTensorsToFrame(const std::string& zone, const std::string& name);
+
+/// Complex 3x3 tensors into "ReferenceFrame", real and imaginary parts
+/// rotated apart.
+void transformComplexTensorsToFrame(const std::string& zone, const std::string& name);
+
+/// Symmetric tensors (SymmTensor<double,3>: xx, xy, xz, yy, yz, zz) into
+/// "ReferenceFrame"; for "TensorType" "SymmTensor".
+void transformSymmTensorsToFrame(const std::string& zone, const std::string& name);
+
+/// Complex symmetric tensors into "ReferenceFrame".
+void transformComplexSymmTensorsToFrame(const std::string& zone, const std::string& name);
+
+/// 3x3 tensors back from "ReferenceFrame" to the global frame, with R^T
+/// where the way in takes R (exactly its transpose).
+void transformTensorsFromFrame(const std::string& zone, const std::string& name);
+
+/// Complex 3x3 tensors back from "ReferenceFrame".
+void transformComplexTensorsFromFrame(const std::string& zone, const std::string& name);
+
+/// Symmetric tensors back from "ReferenceFrame".
+void transformSymmTensorsFromFrame(const std::string& zone, const std::string& name);
+
+/// Complex symmetric tensors back from "ReferenceFrame".
+void transformComplexSymmTensorsFromFrame(const std::string& zone, const std::string& name);
 
 }  // namespace geomutil::internal

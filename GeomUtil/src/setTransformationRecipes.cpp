@@ -70,15 +70,25 @@ void declareGeometricVariant(Database& recipes, const std::string& zone, const G
     internal::setFrameVariableMetadata(zone, geometric.name, frame);
 }
 
-/// Whether the zone's variable is complex, by the "DataType" of its own entry.
-bool isComplexVariable(Database& root, const std::string& entry) {
-    return internal::isComplexDataType(root.find<std::string>(entry + "/DataType"));
-}
-
-/// The recipe that maps a listed variable's vectors in `direction`.
-RecipeFunction vectorRecipe(Direction direction, bool complex) {
-    if (direction == Direction::toFrame)
-        return complex ? internal::transformComplexVectorsToFrame : internal::transformVectorsToFrame;
+/// The recipe that maps a listed variable in `direction`, by the
+/// "TensorType" and "DataType" of its own entry: tensors as R T R^T, anything
+/// else as vectors.
+RecipeFunction variableRecipe(Database& root, const std::string& entry, Direction direction) {
+    using internal::ElementShape;
+    const ElementShape shape = internal::elementShapeOf(root.find<std::string>(entry + "/TensorType"));
+    const bool complex = internal::isComplexDataType(root.find<std::string>(entry + "/DataType"));
+    const bool toFrame = direction == Direction::toFrame;
+    switch (shape) {
+        case ElementShape::tensor:
+            if (toFrame) return complex ? internal::transformComplexTensorsToFrame : internal::transformTensorsToFrame;
+            return complex ? internal::transformComplexTensorsFromFrame : internal::transformTensorsFromFrame;
+        case ElementShape::symmTensor:
+            if (toFrame)
+                return complex ? internal::transformComplexSymmTensorsToFrame : internal::transformSymmTensorsToFrame;
+            return complex ? internal::transformComplexSymmTensorsFromFrame : internal::transformSymmTensorsFromFrame;
+        case ElementShape::vector: break;
+    }
+    if (toFrame) return complex ? internal::transformComplexVectorsToFrame : internal::transformVectorsToFrame;
     return complex ? internal::transformComplexVectorsFromFrame : internal::transformVectorsFromFrame;
 }
 
@@ -86,19 +96,20 @@ RecipeFunction vectorRecipe(Direction direction, bool complex) {
 /// each other: to the frame the variant is computed from S, from the frame S
 /// itself is computed back from the variant. The variant's entry gets S's
 /// type description either way; the computed array gets the recipe and its
-/// entry the reference items. The complex rule reads S's own "DataType".
+/// entry the reference items. The recipe follows S's own "TensorType" and
+/// "DataType".
 void declareFrameVariable(Database& root, Database& recipes, const std::string& zone, const std::string& frame,
                           const std::string& variable, Direction direction) {
     const std::string variant = internal::frameVariantName(variable, frame);
     const std::string entry = internal::catalogueEntry(zone, variable);
     const std::string variantEntry = internal::catalogueEntry(zone, variant);
     internal::copyVariableMetadata(entry, variantEntry);
-    const bool complex = isComplexVariable(root, entry);
+    const RecipeFunction recipe = variableRecipe(root, entry, direction);
 
     const bool toFrame = direction == Direction::toFrame;
     const std::string& computed = toFrame ? variant : variable;
     const std::string& computedEntry = toFrame ? variantEntry : entry;
-    storeRecipe(recipes, computed, vectorRecipe(direction, complex));
+    storeRecipe(recipes, computed, recipe);
     root.get<std::string>(computedEntry + "/ReferenceFrame") = frame;
     root.get<std::string>(computedEntry + "/ReferenceSourceVariable") = toFrame ? variable : variant;
 }

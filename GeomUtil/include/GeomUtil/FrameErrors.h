@@ -12,7 +12,7 @@
 ///   the recipe looks it up in the zone, not the zone.
 /// - VariantTypeMismatch, a Database::WrongType: the read that ran a recipe
 ///   asked for real elements where the recipe computes complex ones, or the
-///   reverse. The lookup's text is the recipe's ("find<" its type ">: ...,
+///   reverse, or for vectors where it computes tensors (or other tensors). The lookup's text is the recipe's ("find<" its type ">: ...,
 ///   found: " the type the read created); the words after it say what the
 ///   read did and how to read the variant instead.
 #pragma once
@@ -86,7 +86,8 @@ private:
 };
 
 /// The read that ran a variant's recipe created the variant with one element
-/// type, and the recipe computes the other (real against complex vectors).
+/// type, and the recipe computes another (real against complex, vectors
+/// against 3x3 or symmetric tensors).
 /// what() begins with the text of the recipe's lookup, "Exception:
 /// WrongType: find<" + computed array type + ">: " + variant + ", found: " +
 /// read array type + " at " + the zone's directory; then ": " and advice(),
