@@ -3,13 +3,17 @@
 // own map (PeriodicTurns.h), run on the evaluating thread.
 #include "PeriodicImageRecipes.h"
 
+#include "ArrayTransforms.h"
 #include "DeclaredPeriodicPairs.h"
 #include "FrameDependents.h"
 #include "FrameVariableMetadata.h"
+#include "InstalledParallelFor.h"
 #include "PeriodicTurns.h"
 
 #include <GeomUtil/FrameErrors.h>
 #include <GeomUtil/PeriodicPair.h>
+#include <GeomUtil/SquareTensor.h>
+#include <GeomUtil/SymmTensor.h>
 #include <GeomUtil/Vector.h>
 #include <Kernel/Containers/ComputedArray.h>
 #include <Kernel/Containers/Lookup.h>
@@ -27,8 +31,21 @@ using RealVector = Vector<double, 3>;
 using ComplexVector = Vector<std::complex<double>, 3>;
 using Complex = std::complex<double>;
 
+using Tensor = SquareTensor<double, 3>;
+using ComplexTensor = SquareTensor<Complex, 3>;
+using Symm = SymmTensor<double, 3>;
+using ComplexSymm = SymmTensor<Complex, 3>;
+
 template <class E>
-constexpr bool hasPhase = std::is_same_v<E, ComplexVector> || std::is_same_v<E, Complex>;
+constexpr bool isTensor = std::is_same_v<E, Tensor> || std::is_same_v<E, ComplexTensor> ||
+                          std::is_same_v<E, Symm> || std::is_same_v<E, ComplexSymm>;
+template <class E>
+constexpr bool hasPhase = std::is_same_v<E, ComplexVector> || std::is_same_v<E, Complex> ||
+                          std::is_same_v<E, ComplexTensor> || std::is_same_v<E, ComplexSymm>;
+
+// The complex components of one tensor (its array m), for the phase factor.
+template <class E>
+constexpr std::uint64_t componentsOf = sizeof(E) / sizeof(Complex);
 
 template <class E, bool positions>
 void computePeriodicImage(const std::string& zone, const std::string& name) {
@@ -67,6 +84,17 @@ void computePeriodicImage(const std::string& zone, const std::string& name) {
 
     if constexpr (positions) {
         turnPositions(turn, from->data, to->data, n);
+    } else if constexpr (isTensor<E>) {
+        if (turn.identity || turn.translation) {
+            for (std::uint64_t i = 0; i < n; ++i) to->data[i] = from->data[i];
+        } else {
+            const auto parallelFor = n >= parallelMinimumElements ? installedParallelFor() : nullptr;
+            transformTensors(turnMatrix(turn), from->data, to->data, n, parallelFor.get());
+        }
+        if constexpr (complex) {
+            const std::complex<double> phase = periodicTurnPhase(*pair, harmonicIndex, turns);
+            for (std::uint64_t i = 0; i < n; ++i) multiplyByPhase(&to->data[i][0], componentsOf<E>, phase);
+        }
     } else if constexpr (std::is_same_v<E, double> || std::is_same_v<E, Complex>) {
         copyScalars(from->data, to->data, n, periodicTurnPhase(*pair, harmonicIndex, turns));
     } else if constexpr (complex) {
@@ -89,6 +117,22 @@ void periodicVectorsImage(const std::string& zone, const std::string& name) {
 
 void periodicComplexVectorsImage(const std::string& zone, const std::string& name) {
     computePeriodicImage<ComplexVector, false>(zone, name);
+}
+
+void periodicTensorsImage(const std::string& zone, const std::string& name) {
+    computePeriodicImage<Tensor, false>(zone, name);
+}
+
+void periodicComplexTensorsImage(const std::string& zone, const std::string& name) {
+    computePeriodicImage<ComplexTensor, false>(zone, name);
+}
+
+void periodicSymmTensorsImage(const std::string& zone, const std::string& name) {
+    computePeriodicImage<Symm, false>(zone, name);
+}
+
+void periodicComplexSymmTensorsImage(const std::string& zone, const std::string& name) {
+    computePeriodicImage<ComplexSymm, false>(zone, name);
 }
 
 void periodicScalarsImage(const std::string& zone, const std::string& name) {

@@ -23,6 +23,14 @@ void periodicVectorsImage(const std::string& zone, const std::string& name);
 /// Complex vectors, with the phase factor of the source's harmonic.
 void periodicComplexVectorsImage(const std::string& zone, const std::string& name);
 
+/// Tensors, 3x3 and symmetric, real and complex: R T R^T with the turn's
+/// matrix through the frame variants' tensor loops (the same bits on every
+/// path), complex ones then times the phase factor.
+void periodicTensorsImage(const std::string& zone, const std::string& name);
+void periodicComplexTensorsImage(const std::string& zone, const std::string& name);
+void periodicSymmTensorsImage(const std::string& zone, const std::string& name);
+void periodicComplexSymmTensorsImage(const std::string& zone, const std::string& name);
+
 /// Real scalars: copied (a scalar has no direction).
 void periodicScalarsImage(const std::string& zone, const std::string& name);
 

@@ -94,12 +94,15 @@ void setPeriodicImageRecipes(const std::string& pair, const std::string& zone, c
         const std::string entry = internal::catalogueEntry(zone, array);
         const bool positions = holdsPositions(root, zone, array);
         const bool complex = !geometric && internal::isComplexDataType(root.find<std::string>(entry + "/DataType"));
-        const bool scalar = !geometric && root.find<std::string>(entry + "/TensorType") == "Scalar";
-        const RecipeFunction recipe = positions ? internal::periodicPositionsImage
-                                      : scalar  ? (complex ? internal::periodicComplexScalarsImage
-                                                           : internal::periodicScalarsImage)
-                                      : complex ? internal::periodicComplexVectorsImage
-                                                : internal::periodicVectorsImage;
+        const std::string tensorType = geometric ? "Vector" : root.find<std::string>(entry + "/TensorType");
+        const RecipeFunction recipe =
+            positions                    ? internal::periodicPositionsImage
+            : tensorType == "Scalar"     ? (complex ? internal::periodicComplexScalarsImage : internal::periodicScalarsImage)
+            : tensorType == "Tensor"     ? (complex ? internal::periodicComplexTensorsImage : internal::periodicTensorsImage)
+            : tensorType == "SymmTensor" ? (complex ? internal::periodicComplexSymmTensorsImage
+                                                    : internal::periodicSymmTensorsImage)
+            : complex                    ? internal::periodicComplexVectorsImage
+                                         : internal::periodicVectorsImage;
         for (const int k : turns) {
             const std::string image = periodicImageName(array, pair, k);
             const std::string imageEntry = internal::catalogueEntry(zone, image);

@@ -113,6 +113,28 @@ void turnVectors(const PeriodicTurn& t, const Vector<std::complex<double>, 3>* s
     }
 }
 
+SquareTensor<double, 3> turnMatrix(const PeriodicTurn& t) {
+    SquareTensor<double, 3> r;
+    for (std::size_t j = 0; j < 3; ++j) {
+        Real e(0.0, 0.0, 0.0);
+        e[j] = 1.0;
+        const Real column = turnedVector(t, e);
+        for (std::size_t i = 0; i < 3; ++i) r(i, j) = column[i];
+    }
+    return r;
+}
+
+void multiplyByPhase(std::complex<double>* c, std::uint64_t count, std::complex<double> phase) {
+    const double pr = phase.real();
+    const double pi = phase.imag();
+    if (pr == 1.0 && pi == 0.0) return;
+    for (std::uint64_t i = 0; i < count; ++i) {
+        const double re = c[i].real();
+        const double im = c[i].imag();
+        c[i] = std::complex<double>(re * pr - im * pi, re * pi + im * pr);
+    }
+}
+
 void copyScalars(const double* source, double* target, std::uint64_t n, std::complex<double>) {
     for (std::uint64_t i = 0; i < n; ++i) target[i] = source[i];
 }

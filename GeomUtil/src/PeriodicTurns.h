@@ -17,6 +17,7 @@
 #pragma once
 
 #include <GeomUtil/PeriodicPair.h>
+#include <GeomUtil/SquareTensor.h>
 #include <GeomUtil/Vector.h>
 
 #include <complex>
@@ -64,6 +65,15 @@ void turnVectors(const PeriodicTurn& turn, const Vector<double, 3>* source, Vect
 /// `phase` is exactly (1, 0).
 void turnVectors(const PeriodicTurn& turn, const Vector<std::complex<double>, 3>* source,
                  Vector<std::complex<double>, 3>* target, std::uint64_t n, std::complex<double> phase);
+
+/// The turn's rotation as a matrix, row by row: column j is the unit vector
+/// e_j turned as turnVectors turns it (the identity for a translation or no
+/// effective turn). Tensors cross the pair as R T R^T with it.
+SquareTensor<double, 3> turnMatrix(const PeriodicTurn& turn);
+
+/// Every component of every element times `phase`, one rounded complex
+/// product each, as for vectors; nothing when `phase` is exactly (1, 0).
+void multiplyByPhase(std::complex<double>* components, std::uint64_t count, std::complex<double> phase);
 
 /// target[i] = source[i]: a scalar has no direction.
 void copyScalars(const double* source, double* target, std::uint64_t n, std::complex<double> phase);

@@ -28,12 +28,15 @@
 #include "support/VtkWriter.h"
 
 #include <GeomUtil/GeomUtil.h>
+#include <GeomUtil/KinematicsRecipes.h>
 #include <GeomUtil/ParallelForPool.h>
 #include <GeomUtil/TransformationRecipes.h>
 #include <Kernel/Kernel.h>
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <iostream>
 #include <numbers>
 #include <optional>
@@ -80,13 +83,26 @@ void setMotion(const AxialFrame& frame) {
 
 // What the setters declared: each zone's "recipe" directory names the arrays
 // that now have a recipe, and their catalogue entries say from what and in
-// which frame they are computed.
+// which frame they are computed. Some are computed from others of the zone
+// (a Coriolis term from the relative velocity, a "-frame-" array from its
+// global one); those come after their sources, so that every read computes
+// its own array and not one it depends on.
 std::vector<Variant> declaredArrays(const RotorStatorMesh& mesh) {
     Database root;
     std::vector<Variant> declared;
-    for (const Zone& zone : mesh.zones())
-        if (root.exists(zone.path + "/recipe"))
-            for (const std::string& name : root.list(zone.path + "/recipe")) declared.push_back(describeVariant(zone, name));
+    for (const Zone& zone : mesh.zones()) {
+        if (!root.exists(zone.path + "/recipe")) continue;
+        std::vector<Variant> ofZone;
+        for (const std::string& name : root.list(zone.path + "/recipe")) ofZone.push_back(describeVariant(zone, name));
+        const std::function<int(const Variant&)> depth = [&](const Variant& v) {
+            for (const Variant& source : ofZone)
+                if (source.name == v.source && source.name != v.name) return 1 + depth(source);
+            return 0;
+        };
+        std::stable_sort(ofZone.begin(), ofZone.end(),
+                         [&](const Variant& a, const Variant& b) { return depth(a) < depth(b); });
+        declared.insert(declared.end(), ofZone.begin(), ofZone.end());
+    }
     return declared;
 }
 
@@ -164,6 +180,24 @@ int run(const DemoOptions& options, const Ranks& ranks, Timeline& timeline) {
     for (const char* wall : {"/mesh/faces/rotor-hub", "/mesh/faces/rotor-shroud"})
         setFaceZoneTransformationRecipes<double>(wall, {{"rotor", {"wall-shear"}}}, {});
     setNodeZonesTransformationRecipes<double>({"rotor", "stator"});
+    // A turning rotor also needs the terms of the rotating zone: its grid
+    // velocity, the velocity relative to it and that velocity's Coriolis
+    // term, and the centrifugal term, each in global and in rotor components.
+    // The first harmonic's relative velocity is the harmonic itself: the
+    // rotor's steady turn adds to the mean velocity only.
+    // The stator frame stands still: its grid velocity is zero, and nothing
+    // the rotor does recomputes it.
+    if (options.rpm) {
+        geomutil::KinematicVariables rotorTerms;
+        rotorTerms.gridVelocity = true;
+        rotorTerms.centrifugal = true;
+        rotorTerms.relativeVelocities = {"velocity", "velocity-h1"};
+        rotorTerms.coriolis = {"velocity"};
+        setCellZoneKinematicsRecipes<double>("/mesh/cells/rotor", {{"rotor", rotorTerms}});
+        geomutil::KinematicVariables statorTerms;
+        statorTerms.gridVelocity = true;
+        setCellZoneKinematicsRecipes<double>("/mesh/cells/stator", {{"stator", statorTerms}});
+    }
     const std::vector<Variant> declared = declaredArrays(mesh);
     describeDeclarations(mesh, declared, timeline.secondsIn("Recipes"));
 

@@ -9,6 +9,9 @@
 #include "RandomScalars.h"
 
 #include <GeomUtil/GeomUtil.h>
+#include <GeomUtil/KinematicsRecipes.h>
+#include <Kernel/Containers/ComputedArray.h>
+#include <Kernel/Database.h>
 
 #include <gtest/gtest.h>
 
@@ -33,6 +36,12 @@ constexpr int kCases = 1000;
 // and its rotation, each with its own roundings: over 30,000 cases the worst
 // seen was 6.1 ulp.
 constexpr double kTangentUlps = 8.0;
+// The library's grid velocity against the long double cross product at the
+// same stored x: one subtraction and a cross product, in units in the last
+// place of |Omega| |x - c|.
+constexpr double kCrossUlps = 2.0;
+// Frames of the library test, each with its own zone of points.
+constexpr int kFrames = 50;
 
 /// One point fixed in one turning frame, drawn at random.
 struct TurningPoint {
@@ -51,14 +60,10 @@ Vec cross(const Vec& a, const Vec& b) {
     return {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
 }
 
-/// Points between half and twice a unit from the axis and up to two units
-/// along it from the centre.
-TurningPoint randomTurningPoint(std::mt19937_64& random) {
-    std::normal_distribution<double> normal;
+/// A point between half and twice a unit from the axis k (through the
+/// origin of the frame's coordinates) and up to two units along it.
+Vec randomPointAbout(const Vec& k, std::mt19937_64& random) {
     std::uniform_real_distribution<double> unit(-1.0, 1.0);
-    Vec k;
-    while (norm(k) < 1e-3) k = Vec(normal(random), normal(random), normal(random));
-    k = Vec(k[0] / norm(k), k[1] / norm(k), k[2] / norm(k));
     // Two directions across the axis.
     const Vec helper = std::abs(k[0]) < 0.9 ? Vec(1.0, 0.0, 0.0) : Vec(0.0, 1.0, 0.0);
     Vec e1 = cross(k, helper);
@@ -67,13 +72,23 @@ TurningPoint randomTurningPoint(std::mt19937_64& random) {
     const double radius = 0.5 + 0.75 * (unit(random) + 1.0);
     const double around = std::numbers::pi * unit(random);
     const double along = 2.0 * unit(random);
+    Vec p;
+    for (int i = 0; i < 3; ++i) p[i] = along * k[i] + radius * (std::cos(around) * e1[i] + std::sin(around) * e2[i]);
+    return p;
+}
+
+/// A frame turning about a random axis at a random rate, and a point in it.
+TurningPoint randomTurningPoint(std::mt19937_64& random) {
+    std::normal_distribution<double> normal;
+    std::uniform_real_distribution<double> unit(-1.0, 1.0);
+    Vec k;
+    while (norm(k) < 1e-3) k = Vec(normal(random), normal(random), normal(random));
     TurningPoint t;
-    t.axis = k;
+    t.axis = Vec(k[0] / norm(k), k[1] / norm(k), k[2] / norm(k));
     t.rate = std::copysign(std::pow(10.0, 1.5 * (unit(random) + 1.0)), unit(random));  // |omega| in [1, 1000]
     t.centre = Vec(5.0 * unit(random), 5.0 * unit(random), 5.0 * unit(random));
     t.angle = std::numbers::pi * unit(random);
-    for (int i = 0; i < 3; ++i)
-        t.framePoint[i] = along * k[i] + radius * (std::cos(around) * e1[i] + std::sin(around) * e2[i]);
+    t.framePoint = randomPointAbout(t.axis, random);
     return t;
 }
 
@@ -160,6 +175,75 @@ TEST(GridVelocityOracle, TangentDerivativeIsOmegaCrossTheLever) {
         }
     }
     std::cout << "omega dx/da against the long double cross product: at most " << worst << " ulp\n";
+}
+
+// The library's "grid-velocity-of-" F, read through the host's road, is the
+// same velocity: each of kFrames frames turns at its own rate about its own
+// axis and centre; the centroids of its cell zone and the coordinates of
+// that zone's solver node zone are the points the tangent registry put
+// there, and both zones' grid velocities are read.
+TEST(GridVelocityOracle, LibraryGridVelocityIsTheAngleDerivative) {
+    Database::clear();
+    geomutil::ReferenceFrameDB<double>* frames = geomutil::getReferenceFrameDB<double>();
+    std::mt19937_64 random(testSeed());
+    const std::size_t perFrame = kCases / kFrames;
+    double worstTangent = 0.0, worstCross = 0.0;
+    Database().get<std::vector<std::string>>("/face-zones") = {};
+    for (int f = 0; f < kFrames; ++f) {
+        const std::string frame = "F" + std::to_string(f), zone = "/oracle/cells" + std::to_string(f);
+        const std::string nodeZone = "/oracle/nodes" + std::to_string(f);
+        // One frame, several points in it.
+        std::vector<TurningPoint> cases(perFrame, randomTurningPoint(random));
+        for (TurningPoint& t : cases) t.framePoint = randomPointAbout(t.axis, random);
+        const TurningPoint& first = cases[0];
+        frames->setItem(frame,
+                        geomutil::frameFromPose(geomutil::rotationMatrix(first.axis, first.angle), first.centre));
+        geomutil::FrameMotion<double> motion;
+        motion.angularVelocity = first.angularVelocity();
+        motion.centre = first.centre;
+        frames->setMotion(frame, motion);
+
+        std::vector<TangentMotion> expected;
+        for (const TurningPoint& t : cases) expected.push_back(tangentMotion(t));
+        Database db;
+        for (const auto& [path, positions] : {std::pair{zone, "/centroid"}, std::pair{nodeZone, "/node-coord"}}) {
+            db.makeDirAndParents(path);
+            db.get<std::uint64_t>(path + "/size") = perFrame;
+            const ArrayHandle<Array<Vec, DataArray<Vec>>> x =
+                db.get<Array<Vec, DataArray<Vec>>>(path + positions, perFrame);
+            for (std::size_t i = 0; i < perFrame; ++i) x->data[i] = expected[i].position;
+        }
+        db.get<std::string>(zone + "/solver-node-zone") = nodeZone;
+        geomutil::KinematicVariables grid;
+        grid.gridVelocity = true;
+        setCellZoneKinematicsRecipes<double>(zone, {{frame, grid}});
+        for (const std::string& path : {zone, nodeZone}) {
+            SCOPED_TRACE(path);
+            const ArrayHandle<Array<Vec, DataArray<Vec>>> velocity =
+                getComputedArray<Vec>(path, "grid-velocity-of-" + frame, perFrame, false);
+            for (std::size_t i = 0; i < perFrame; ++i) {
+                const Vec& x = expected[i].position;
+                const Wide lever[3] = {Wide(x[0]) - first.centre[0], Wide(x[1]) - first.centre[1],
+                                       Wide(x[2]) - first.centre[2]};
+                const WideVelocity cross = wideCross(first.angularVelocity(), lever);
+                const Vec shifted(x[0] - first.centre[0], x[1] - first.centre[1], x[2] - first.centre[2]);
+                const double crossScale = std::abs(first.rate) * norm(shifted);
+                for (int k = 0; k < 3; ++k) {
+                    const double offTangent =
+                        ulpsOff(velocity->data[i][k], Wide(expected[i].velocity[k]), scaleOf(cases[i], x));
+                    const double offCross = ulpsOff(velocity->data[i][k], cross.v[k], crossScale);
+                    worstTangent = std::max(worstTangent, offTangent);
+                    worstCross = std::max(worstCross, offCross);
+                    EXPECT_LE(offTangent, kTangentUlps) << frame << " point " << i << " component " << k;
+                    EXPECT_LE(offCross, kCrossUlps) << frame << " point " << i << " component " << k;
+                }
+            }
+        }
+        frames->removeItem(frame);
+    }
+    std::cout << "library grid velocity against omega dx/da: at most " << worstTangent
+              << " ulp; against the long double cross product: at most " << worstCross << " ulp\n";
+    Database::clear();
 }
 
 }  // namespace

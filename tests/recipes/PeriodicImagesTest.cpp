@@ -6,6 +6,8 @@
 
 #include <GeomUtil/PeriodicImages.h>
 #include <GeomUtil/PeriodicPair.h>
+#include <GeomUtil/SymmTensor.h>
+#include <GeomUtil/TensorTransform.h>
 #include <Kernel/Containers/RecipeFunction.h>
 
 #include <bit>
@@ -269,6 +271,125 @@ TEST_F(PeriodicImages, ScalarsAreCopiedAndComplexOnesShiftedByTheirPhase) {
                                               wave[i].real() * p.imag() + wave[i].imag() * p.real());
             EXPECT_EQ(std::bit_cast<std::uint64_t>(shifted[i].real()), std::bit_cast<std::uint64_t>(e.real())) << i;
             EXPECT_EQ(std::bit_cast<std::uint64_t>(shifted[i].imag()), std::bit_cast<std::uint64_t>(e.imag())) << i;
+        }
+    }
+}
+
+// Tensors cross the pair as R T R^T: against the matrix of the whole angle,
+// and bit for bit rotateTensor with R's columns the basis vectors turned by
+// the pair's own map; complex ones times their phase factor; a whole turn of
+// a sector gives the source back bit for bit.
+TEST_F(PeriodicImages, TensorsAreTurnedOnBothSidesAndHarmonicOnesShifted) {
+    using Tensor = SquareTensor<double, 3>;
+    using ComplexTensor = SquareTensor<std::complex<double>, 3>;
+    using Symm = SymmTensor<double, 3>;
+    using ComplexSymm = SymmTensor<std::complex<double>, 3>;
+    std::vector<Tensor> stress;
+    std::vector<ComplexTensor> wave;
+    std::vector<Symm> strain;
+    std::vector<ComplexSymm> symmWave;
+    for (int e = 0; e < 3; ++e) {
+        Tensor t;
+        ComplexTensor c;
+        Symm s;
+        ComplexSymm cs;
+        for (std::size_t k = 0; k < 9; ++k) {
+            t[k] = 0.3 * double(k) - 1.1 + e;
+            c[k] = {t[k], 0.7 - 0.2 * double(k) * e};
+        }
+        for (std::size_t k = 0; k < 6; ++k) {
+            s[k] = 1.0 / (1.0 + double(k) + e);
+            cs[k] = {s[k], -0.5 * s[k] + 0.1 * e};
+        }
+        stress.push_back(t);
+        wave.push_back(c);
+        strain.push_back(s);
+        symmWave.push_back(cs);
+    }
+    putArray("/mesh/rotor/stress", stress);
+    putArray("/mesh/rotor/stress-h1", wave);
+    putArray("/mesh/rotor/strain", strain);
+    putArray("/mesh/rotor/strain-h1", symmWave);
+    Database db;
+    struct Entry {
+        const char* name;
+        const char* tensorType;
+        const char* dataType;
+    };
+    for (const Entry& e : {Entry{"stress", "Tensor", "Real"}, Entry{"stress-h1", "Tensor", "Complex"},
+                           Entry{"strain", "SymmTensor", "Real"}, Entry{"strain-h1", "SymmTensor", "Complex"}}) {
+        const std::string entry = std::string("/Variables/mesh/rotor/") + e.name;
+        db.makeDirAndParents(entry);
+        db.get<std::string>(entry + "/TensorType") = e.tensorType;
+        db.get<std::string>(entry + "/DataType") = e.dataType;
+        db.get<std::string>(entry + "/QuantityType") = "Stress";
+        if (std::string(e.dataType) == "Complex") db.get<int>(entry + "/HarmonicIndex") = 1;
+    }
+    const PeriodicPair pair = PeriodicPair::sector("tensors", skewAxis, offCentre, 9, 4);
+    geomutil::declarePeriodicPair(pair);
+    setPeriodicImageRecipes("tensors", "/mesh/rotor", {"stress", "stress-h1", "strain", "strain-h1"}, {1, 2, 9});
+
+    PeriodicPair aboutOrigin = pair;
+    aboutOrigin.centre = Real();
+    SquareTensor<double, 3> r;
+    for (std::size_t j = 0; j < 3; ++j) {
+        Real e(0.0, 0.0, 0.0);
+        e[j] = 1.0;
+        const Real column = aboutOrigin.mapToA(e);
+        for (std::size_t i = 0; i < 3; ++i) r(i, j) = column[i];
+    }
+    const auto bits = [](double x) { return std::bit_cast<std::uint64_t>(x); };
+    const std::complex<double> p = geomutil::sectorPhaseLag(1, 4, 9, 1);
+    const auto shifted = [&](std::complex<double> u) {
+        return std::complex<double>(u.real() * p.real() - u.imag() * p.imag(), u.real() * p.imag() + u.imag() * p.real());
+    };
+    const std::vector<Tensor> one = computed<Tensor>("/mesh/rotor", "stress-periodic-tensors-1", 3);
+    const std::vector<ComplexTensor> oneWave = computed<ComplexTensor>("/mesh/rotor", "stress-h1-periodic-tensors-1", 3);
+    const std::vector<Symm> oneStrain = computed<Symm>("/mesh/rotor", "strain-periodic-tensors-1", 3);
+    const std::vector<ComplexSymm> oneSymmWave = computed<ComplexSymm>("/mesh/rotor", "strain-h1-periodic-tensors-1", 3);
+    for (std::size_t e = 0; e < 3; ++e) {
+        const Tensor t = geomutil::rotateTensor(r, stress[e]);
+        const ComplexTensor c = geomutil::rotateTensor(r, wave[e]);
+        const Symm s = geomutil::rotateTensor(r, strain[e]);
+        const ComplexSymm cs = geomutil::rotateTensor(r, symmWave[e]);
+        for (std::size_t k = 0; k < 9; ++k) {
+            EXPECT_EQ(bits(one[e][k]), bits(t[k])) << e << " " << k;
+            EXPECT_EQ(bits(oneWave[e][k].real()), bits(shifted(c[k]).real())) << e << " " << k;
+            EXPECT_EQ(bits(oneWave[e][k].imag()), bits(shifted(c[k]).imag())) << e << " " << k;
+        }
+        for (std::size_t k = 0; k < 6; ++k) {
+            EXPECT_EQ(bits(oneStrain[e][k]), bits(s[k])) << e << " " << k;
+            EXPECT_EQ(bits(oneSymmWave[e][k].real()), bits(shifted(cs[k]).real())) << e << " " << k;
+            EXPECT_EQ(bits(oneSymmWave[e][k].imag()), bits(shifted(cs[k]).imag())) << e << " " << k;
+        }
+    }
+
+    // Two passages on against M T M^T, M made from the axis and twice the pitch.
+    const SquareTensor<double, 3> m = rotationAbout(skewAxis, 2.0 * (2.0 * std::numbers::pi / 9.0));
+    const std::vector<Tensor> two = computed<Tensor>("/mesh/rotor", "stress-periodic-tensors-2", 3);
+    const std::vector<Symm> twoStrain = computed<Symm>("/mesh/rotor", "strain-periodic-tensors-2", 3);
+    for (std::size_t e = 0; e < 3; ++e)
+        for (std::size_t i = 0; i < 3; ++i)
+            for (std::size_t j = 0; j < 3; ++j) {
+                double expected = 0.0;
+                double expectedSymm = 0.0;
+                for (std::size_t a = 0; a < 3; ++a)
+                    for (std::size_t b = 0; b < 3; ++b) {
+                        expected += m(i, a) * stress[e](a, b) * m(j, b);
+                        expectedSymm += m(i, a) * strain[e](a, b) * m(j, b);
+                    }
+                EXPECT_NEAR(two[e](i, j), expected, 1e-14 * 4.0) << e << " " << i << j;
+                EXPECT_NEAR(twoStrain[e](i, j), expectedSymm, 1e-14) << e << " " << i << j;
+            }
+
+    // Nine passages on: the source itself.
+    const std::vector<Tensor> whole = computed<Tensor>("/mesh/rotor", "stress-periodic-tensors-9", 3);
+    const std::vector<ComplexSymm> wholeWave = computed<ComplexSymm>("/mesh/rotor", "strain-h1-periodic-tensors-9", 3);
+    for (std::size_t e = 0; e < 3; ++e) {
+        for (std::size_t k = 0; k < 9; ++k) EXPECT_EQ(bits(whole[e][k]), bits(stress[e][k]));
+        for (std::size_t k = 0; k < 6; ++k) {
+            EXPECT_EQ(bits(wholeWave[e][k].real()), bits(symmWave[e][k].real()));
+            EXPECT_EQ(bits(wholeWave[e][k].imag()), bits(symmWave[e][k].imag()));
         }
     }
 }

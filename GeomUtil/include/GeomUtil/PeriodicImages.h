@@ -23,6 +23,11 @@
 /// - Scalars (a variable whose "TensorType" is "Scalar"; elements double, or
 ///   std::complex<double> when its "DataType" is "Complex"): copied, complex
 ///   ones times the same phase factor.
+/// - Tensors ("TensorType" "Tensor": SquareTensor<E,3>, "SymmTensor":
+///   SymmTensor<E,3>, E double or std::complex<double> by "DataType"):
+///   R_k T R_k^T (geomutil::rotateTensor's arithmetic) with R_k the matrix
+///   whose column j is e_j turned as vectors are, complex ones then times the
+///   phase factor. Other "TensorType" values are vectors.
 /// For a pair built by PeriodicPair::sector (recognised by the bits of its
 /// angle, sectorAngle(N), and of its phase angle, 2 pi k / N as sector forms
 /// it, whichever builder made it), k is taken modulo the sector count (to the nearest residue, so -1 stays one passage back): the image
@@ -30,13 +35,14 @@
 /// exact at whole, half and quarter turns (sectorPhaseLag). The turn by k
 /// is built from the pair's angle once (k angle), not composed k times.
 ///
-/// Every element is mapped exactly as PeriodicPair::mapToA maps a point (for
-/// vectors about the origin): each coordinate plus its change, which is
+/// Every position and vector is mapped exactly as PeriodicPair::mapToA maps
+/// a point (for vectors about the origin): each coordinate plus its change, which is
 /// proportional to the angle, a coordinate whose change is zero kept as it
 /// is. So one turn on is mapToA bit for bit, nodes on the axis stay where
 /// they are bit for bit, N successive one-passage images of a sector come
 /// back within a few ulp, and the result is the same on every processor
-/// (one compiled loop, no instruction-set paths). The phase factor is one
+/// (one compiled loop, no instruction-set paths; tensors go through the
+/// tensor loops, bit-identical to rotateTensor on every path). The phase factor is one
 /// rounded complex product a component, (re pr - im pi, re pi + im pr).
 ///
 /// Catalogue entry of an image ("/Variables" + zone + "/" + image): the

@@ -6,6 +6,7 @@
 
 #include <Kernel/Kernel.h>
 
+#include <algorithm>
 #include <iostream>
 #include <set>
 
@@ -54,7 +55,12 @@ void describeDeclarations(const RotorStatorMesh& mesh, const std::vector<Variant
     for (const Variant& variant : declared) zones.insert(variant.zone);
     std::cout << "  setCellZoneTransformationRecipes for 2 cell zones (passed on to their face and solver node zones),\n"
               << "  setFaceZoneTransformationRecipes for the rotor's 2 wall zones, setNodeZonesTransformationRecipes"
-              << " for " << mesh.zones(ZoneRole::NodeZone).size() << " node zones\n"
+              << " for " << mesh.zones(ZoneRole::NodeZone).size() << " node zones\n";
+    const auto kinematic = std::count_if(declared.begin(), declared.end(), [](const Variant& v) { return v.kinematic.has_value(); });
+    if (kinematic > 0)
+        std::cout << "  setCellZoneKinematicsRecipes for the rotor (its frame's motion) and the stator (at rest),\n"
+                  << "  passed on to their face and solver node zones: " << kinematic << " kinematic arrays\n";
+    std::cout
               << "  " << declared.size() << " recipes stored in the recipe directories of " << zones.size()
               << " zones, in " << duration(seconds) << "; nothing computed yet\n";
 }

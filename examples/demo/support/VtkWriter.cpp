@@ -4,6 +4,7 @@
 #include "HostArrays.h"
 #include "HostVariables.h"
 #include "support/Progress.h"
+#include "support/Variant.h"
 
 #include <array>
 #include <bit>
@@ -114,6 +115,23 @@ struct ZoneData {
                     fields.push_back({variable.name, zone == &cells, [v](std::uint64_t i) { return v[i]; }});
                 }
             }
+        }
+        addKinematics(suffix);
+    }
+
+    // The cell zone's kinematic arrays of real vectors, in the global
+    // components or in the frame's (only those of the rotor frame, whose
+    // file this is), named as in global components.
+    void addKinematics(const std::string& suffix) {
+        Database root;
+        if (!root.exists(cells.path + "/recipe")) return;
+        for (const std::string& name : root.list(cells.path + "/recipe")) {
+            const Variant variant = describeVariant(cells, name);
+            if (!variant.kinematic || variant.kind != VariantKind::Vector) continue;
+            if (suffix.empty() ? variant.inFrame : !variant.inFrame || "-frame-" + variant.frame != suffix) continue;
+            reals.push_back(getComputedArray<Vec3>(cells.path, name, cells.size(), false));
+            const Vec3* v = reals.back()->data;
+            fields.push_back({name.substr(0, name.size() - suffix.size()), true, [v](std::uint64_t i) { return v[i]; }});
         }
     }
 
