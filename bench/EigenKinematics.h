@@ -21,5 +21,7 @@ void absoluteVelocity(const Motion& m, const double* x, const double* u, double*
 void complexRelativeVelocity(const Motion& m, const double* x, const double* u, double* out, std::uint64_t n);
 void cross(const Motion& m, const double* u, double* out, std::uint64_t n);
 void complexCross(const Motion& m, const double* u, double* out, std::uint64_t n);
+void relativeFlux(const Motion& m, const double* x, const double* area, const double* phi, double* out,
+                  std::uint64_t n);
 
 }  // namespace bench_eigen::kinematics

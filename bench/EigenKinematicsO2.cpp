@@ -85,4 +85,12 @@ GEOMUTIL_EIGEN_LOOP void complexCross(const Motion& m, const double* u, double* 
     }
 }
 
+GEOMUTIL_EIGEN_LOOP void relativeFlux(const Motion& m, const double* x, const double* area, const double* phi,
+                                      double* out, std::uint64_t n) {
+    const V3 o = vec(m.o), c = vec(m.c), v = vec(m.v);
+    const V3* p = vectors(x);
+    const V3* s = vectors(area);
+    for (std::uint64_t i = 0; i < n; ++i) out[i] = phi[i] - (o.cross(p[i] - c) + v).dot(s[i]);
+}
+
 }  // namespace bench_eigen::kinematics

@@ -34,7 +34,7 @@ namespace {
 using Real = Vector<double, 3>;
 using Complex = Vector<std::complex<double>, 3>;
 
-enum class Formula { grid, centrifugal, euler, relative, absolute, complexRelative, coriolis, complexCoriolis };
+enum class Formula { grid, centrifugal, euler, relative, absolute, complexRelative, coriolis, complexCoriolis, flux };
 
 struct Variant {
     const char* name;   // in benchmark names
@@ -55,6 +55,7 @@ constexpr Variant variants[] = {
     {"coriolis", Formula::coriolis, "velocity-coriolis-of-rotor", "velocity-relative-to-rotor", false, false},
     {"complex-coriolis", Formula::complexCoriolis, "harmonic-coriolis-of-rotor", "harmonic-relative-to-rotor", false,
      true},
+    {"relative-flux", Formula::flux, "flux-relative-to-rotor", nullptr, true, false},
 };
 
 constexpr std::int64_t sizes[] = {100'000, 10'000'000};
@@ -94,6 +95,16 @@ void catalogue(const std::string& variable, const char* dataType) {
     db.get<std::string>(entry + "/QuantityType") = "Velocity";
 }
 
+/// Reads the variant's array through the road.
+void compute(const Variant& v, std::uint64_t n) {
+    if (v.formula == Formula::flux)
+        getComputedArray<double>("/bench", v.array, n, false);
+    else if (v.complex)
+        getComputedArray<Complex>("/bench", v.array, n, false);
+    else
+        getComputedArray<Real>("/bench", v.array, n, false);
+}
+
 /// The zone "/bench" of n faces with only what variant v reads, its array
 /// declared and computed once; rebuilt only when n or v changes.
 void setUpZone(std::int64_t n, const Variant& v) {
@@ -121,6 +132,14 @@ void setUpZone(std::int64_t n, const Variant& v) {
         case Formula::complexRelative: k.relativeVelocities = {"harmonic"}; break;
         case Formula::coriolis: k.coriolis = {"velocity"}; break;
         case Formula::complexCoriolis: k.coriolis = {"harmonic"}; break;
+        case Formula::flux: k.relativeFluxes = {"flux"}; break;
+    }
+    if (v.formula == Formula::flux) {
+        // The face zone's area vectors and the host's flux.
+        fill<Real>("/bench/area", count);
+        const auto flux = db.get<Elements<double>>("/bench/flux", count);
+        for (std::uint64_t i = 0; i < count; ++i) flux->data[i] = sample(i);
+        catalogue("flux", "Real");
     }
     if (v.velocity != nullptr) {
         // The host's array: the velocity, or the relative velocity the
@@ -137,16 +156,14 @@ void setUpZone(std::int64_t n, const Variant& v) {
         const std::string relative = std::string("/bench/recipe/") + v.velocity;
         db.remove(relative);
     }
-    if (v.complex)
-        getComputedArray<Complex>("/bench", v.array, count, false);
-    else
-        getComputedArray<Real>("/bench", v.array, count, false);
+    compute(v, count);
     builtVariant = &v;
     builtSize = n;
 }
 
 /// Bytes read and written per element.
 std::int64_t bytesPerElement(const Variant& v) {
+    if (v.formula == Formula::flux) return 24 + 24 + 8 + 8;
     const std::int64_t vector = v.complex ? 48 : 24;
     return (v.positions ? 24 : 0) + (v.velocity != nullptr ? vector : 0) + vector;
 }
@@ -174,7 +191,8 @@ void road(benchmark::State& state, std::int64_t n, const Variant& v) {
 /// The doubles of the zone's arrays that the variant reads and writes.
 struct Doubles {
     const double* positions = nullptr;
-    const double* velocity = nullptr;
+    const double* velocity = nullptr;  // the area vectors of the flux
+    const double* flux = nullptr;
     double* target = nullptr;
 };
 
@@ -188,6 +206,12 @@ Doubles doublesOf(const Variant& v) {
     if (v.positions) d.positions = doublesOf<Real>("centroid");
     if (v.velocity != nullptr)
         d.velocity = v.complex ? doublesOf<Complex>(v.velocity) : doublesOf<Real>(v.velocity);
+    if (v.formula == Formula::flux) {
+        d.velocity = doublesOf<Real>("area");
+        d.flux = doublesOf<double>("flux");
+        d.target = doublesOf<double>(v.array);
+        return d;
+    }
     d.target = v.complex ? doublesOf<Complex>(v.array) : doublesOf<Real>(v.array);
     return d;
 }
@@ -211,7 +235,12 @@ void overTheArrays(benchmark::State& state, std::int64_t n, const Variant& v, Bo
 // parts of a complex velocity, the imaginary parts copied.
 void stream(const Doubles& d, std::int64_t n, const Variant& v) {
     const auto count = static_cast<std::size_t>(n);
-    if (d.positions != nullptr && d.velocity != nullptr && v.complex) {
+    if (d.flux != nullptr) {
+        // Every byte of the three inputs read, one double written.
+        for (std::size_t i = 0; i < count; ++i)
+            d.target[i] = d.flux[i] + ((d.positions[3 * i] + d.positions[3 * i + 1]) + d.positions[3 * i + 2]) +
+                          ((d.velocity[3 * i] + d.velocity[3 * i + 1]) + d.velocity[3 * i + 2]);
+    } else if (d.positions != nullptr && d.velocity != nullptr && v.complex) {
         for (std::size_t i = 0; i < count; ++i)
             for (int k = 0; k < 3; ++k) {
                 d.target[6 * i + 2 * k] = d.velocity[6 * i + 2 * k] + d.positions[3 * i + k];
@@ -249,20 +278,18 @@ void eigen(const Doubles& d, std::int64_t n, const Variant& v) {
             break;
         case Formula::coriolis: ek::cross(motion, d.velocity, d.target, count); break;
         case Formula::complexCoriolis: ek::complexCross(motion, d.velocity, d.target, count); break;
+        case Formula::flux: ek::relativeFlux(motion, d.positions, d.velocity, d.flux, d.target, count); break;
     }
 }
 
 /// Whether the Eigen loop computed what the road did, to rounding.
 bool computesLikeTheRoad(std::int64_t n, const Variant& v) {
     const auto count = static_cast<std::uint64_t>(std::min<std::int64_t>(n, 1024));
-    const std::size_t doubles = (v.complex ? 6 : 3) * count;
+    const std::size_t doubles = (v.formula == Formula::flux ? 1 : v.complex ? 6 : 3) * count;
     std::vector<double> eigenValues(doublesOf(v).target, doublesOf(v).target + doubles);
     Database().touch(std::string("/bench/recipe/") + v.array);
     const Doubles d = doublesOf(v);
-    if (v.complex)
-        getComputedArray<Complex>("/bench", v.array, static_cast<std::uint64_t>(n), false);
-    else
-        getComputedArray<Real>("/bench", v.array, static_cast<std::uint64_t>(n), false);
+    compute(v, static_cast<std::uint64_t>(n));
     for (std::size_t i = 0; i < doubles; ++i)
         if (std::abs(d.target[i] - eigenValues[i]) > 1e-12 * (1.0 + std::abs(eigenValues[i]))) return false;
     return true;
@@ -277,7 +304,9 @@ void registerSize(std::int64_t n) {
     for (const Variant& v : variants) {
         const std::string variant = std::string("/") + v.name;
         add("Road" + variant, [n, &v](benchmark::State& s) {
-            if (v.complex)
+            if (v.formula == Formula::flux)
+                road<double>(s, n, v);
+            else if (v.complex)
                 road<Complex>(s, n, v);
             else
                 road<Real>(s, n, v);

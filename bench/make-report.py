@@ -287,6 +287,13 @@ def main():
         if cxx is not None and c is not None and n is not None:
             w.append(f"| {e} | {cxx:.1f} | {c:.1f} | {mark(c / cxx, 1.2)} | {n:.1f} | {mark(n / cxx, 1.2)} |")
     w.append("")
+    # The kinematic arrays' table (bench/kinematics-report.py, from
+    # bench_Kinematics).
+    kinematics = os.path.join(os.path.dirname(os.path.abspath(__file__)), "kinematics.md")
+    if os.path.exists(kinematics):
+        with open(kinematics) as f:
+            w.append(f.read().rstrip("\n"))
+            w.append("")
     # The threads' table is measured by hand (bench/bench_Threads.cpp, not
     # pinned to a core) and kept as written.
     threads = os.path.join(os.path.dirname(os.path.abspath(__file__)), "threads.md")

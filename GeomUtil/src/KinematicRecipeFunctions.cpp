@@ -170,6 +170,22 @@ void computeCoriolisOf(const std::string& zone, const std::string& name) {
     to.item->touch();
 }
 
+// phi - (grid velocity at the face centre) . (area vector).
+void computeFlux(const std::string& zone, const std::string& name) {
+    const References r = readReferences(zone, name);
+    const FrameMotion<double> motion = motionOf(r, zone, name);
+    const std::uint64_t n = targetCount<double>(zone, name);
+    const ArrayHandle<Elements<RealVector>> x = getComputedArray<RealVector>(zone, "centroid", n, false);
+    const ArrayHandle<Elements<RealVector>> area = getComputedArray<RealVector>(zone, "area", n, false);
+    const ArrayHandle<Elements<double>> phi = getComputedArray<double>(zone, r.source, n, false);
+    const ArrayHandle<Elements<double>> to = targetArray<double>(zone, name);
+    std::shared_ptr<const ParallelFor> held;
+    const ParallelFor* parallelFor = splitFor(n, held);
+    runKinematics({&KinematicLoops::relativeFlux, 3, 1}, kinematicConstants(motion.angularVelocity, motion),
+                  doubles(x->data), doubles(area->data), phi->data, to->data, n, parallelFor);
+    to.item->touch();
+}
+
 }  // namespace
 
 const char* positionsName(Positions positions) noexcept {
@@ -216,5 +232,7 @@ void computeCoriolis(const std::string& zone, const std::string& name) { compute
 void computeComplexCoriolis(const std::string& zone, const std::string& name) {
     computeCoriolisOf<ComplexVector>(zone, name);
 }
+
+void computeRelativeFlux(const std::string& zone, const std::string& name) { computeFlux(zone, name); }
 
 }  // namespace geomutil::internal

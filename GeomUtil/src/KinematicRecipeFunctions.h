@@ -8,7 +8,8 @@
 // source is computed first), runs one kinematic loop and renews the target's
 // stamp once. The positions are the source of the arrays of positions only
 // ("grid-velocity-of-", "centrifugal-of-", "euler-of-"); the velocity arrays
-// read the zone's positions by name besides their velocity source.
+// read the zone's positions by name besides their velocity source, and the
+// relative flux a face zone's "centroid" and "area" besides its flux.
 //
 // On any error (missing catalogue item, unregistered frame, uncomputable
 // source) the exception passes to the caller before any element or stamp of
@@ -53,5 +54,9 @@ void computeComplexAbsoluteVelocity(const std::string& zone, const std::string& 
 void computeCoriolis(const std::string& zone, const std::string& name);
 /// 2 Omega x w of a complex w, real and imaginary parts apart.
 void computeComplexCoriolis(const std::string& zone, const std::string& name);
+
+/// phi - (Omega x (x_f - c) + V) . S_f of the face zone's real scalar flux
+/// source phi, at its "centroid" x_f with its "area" vectors S_f.
+void computeRelativeFlux(const std::string& zone, const std::string& name);
 
 }  // namespace geomutil::internal

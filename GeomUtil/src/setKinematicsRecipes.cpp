@@ -14,7 +14,6 @@
 #include <Kernel/Database.h>
 #include <Kernel/TracerAndProfiler.h>
 
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -140,17 +139,24 @@ void declareAbsoluteVelocity(Database& root, Database& recipes, const std::strin
     setReferences(root, entry, frame, relative);
 }
 
-/// Relative fluxes need real scalar arrays, which this build's kernel does
-/// not have: refused before anything is written.
-void refuseRelativeFluxes(const char* setter, const FrameKinematics& kinematics) {
-    for (const auto& [frame, wanted] : kinematics)
-        if (!wanted.relativeFluxes.empty())
-            throw std::invalid_argument(std::string(setter) + ": relative fluxes (\"" + wanted.relativeFluxes.front() +
-                                        "-relative-to-" + frame + "\") are not available in this build");
+/// phi + "-relative-to-" + F of a face zone's flux phi, with phi's type
+/// description. A scalar: the same in every frame's components, so it has
+/// no "-frame-" variant.
+void declareRelativeFlux(Database& root, Database& recipes, const std::string& zone, const std::string& frame,
+                         const std::string& phi) {
+    const std::string relative = relativeName(phi, frame);
+    const std::string relativeEntry = internal::catalogueEntry(zone, relative);
+    internal::copyVariableMetadata(internal::catalogueEntry(zone, phi), relativeEntry);
+    storeRecipe(recipes, relative, internal::computeRelativeFlux);
+    setReferences(root, relativeEntry, frame, phi);
 }
 
+/// Whether the zone has face areas: only face zones declare relative fluxes
+/// (the cell setter hands them on to its face zones).
+enum class Fluxes { ignored, declared };
+
 void declareZone(Database& root, Database& recipes, const std::string& zone, const ZoneKind& kind,
-                 const FrameKinematics& kinematics) {
+                 const FrameKinematics& kinematics, Fluxes fluxes) {
     for (const auto& [frame, wanted] : kinematics) {
         if (wanted.gridVelocity)
             declareMotionArray(root, recipes, zone, kind, frame, gridVelocityName(frame), "Velocity",
@@ -166,6 +172,8 @@ void declareZone(Database& root, Database& recipes, const std::string& zone, con
         for (const std::string& u : wanted.coriolis) declareCoriolis(root, recipes, zone, kind, frame, u);
         for (const std::string& u : wanted.absoluteVelocities)
             declareAbsoluteVelocity(root, recipes, zone, kind, frame, u);
+        if (fluxes == Fluxes::declared)
+            for (const std::string& phi : wanted.relativeFluxes) declareRelativeFlux(root, recipes, zone, frame, phi);
     }
 }
 
@@ -177,7 +185,7 @@ void setSolverNodeZoneKinematicsRecipes(const std::string& zone, const FrameKine
     Database root;
     const std::string solverNodeZone = root.find<std::string>(zone + "/solver-node-zone");
     Database recipes = openRecipeDirectory(solverNodeZone);
-    declareZone(root, recipes, solverNodeZone, nodeZone, kinematics);
+    declareZone(root, recipes, solverNodeZone, nodeZone, kinematics, Fluxes::ignored);
 }
 
 }  // namespace
@@ -189,10 +197,9 @@ template <class T>
 void setFaceZoneKinematicsRecipes(const std::string& zone, const FrameKinematics& kinematics) {
     const kernel::tracer::TracerAndProfiler trace(false, "setFaceZoneKinematicsRecipes", tracedFile, __LINE__,
                                                   std::string());
-    refuseRelativeFluxes("setFaceZoneKinematicsRecipes", kinematics);
     Database root;
     Database recipes = openRecipeDirectory(zone);
-    declareZone(root, recipes, zone, centroidZone, kinematics);
+    declareZone(root, recipes, zone, centroidZone, kinematics, Fluxes::declared);
     if (recipes.exists(zone + "/solver-node-zone")) setSolverNodeZoneKinematicsRecipes(zone, kinematics);
 }
 
@@ -200,10 +207,9 @@ template <class T>
 void setCellZoneKinematicsRecipes(const std::string& zone, const FrameKinematics& kinematics) {
     const kernel::tracer::TracerAndProfiler trace(false, "setCellZoneKinematicsRecipes", tracedFile, __LINE__,
                                                   std::string());
-    refuseRelativeFluxes("setCellZoneKinematicsRecipes", kinematics);
     Database root;
     Database recipes = openRecipeDirectory(zone);
-    declareZone(root, recipes, zone, centroidZone, kinematics);
+    declareZone(root, recipes, zone, centroidZone, kinematics, Fluxes::ignored);
 
     // A copy: the face setter inserts items.
     const StringList faceZones = root.find<StringList>("/face-zones");
@@ -217,13 +223,12 @@ template <class T>
 void setNodeZonesKinematicsRecipes(const FrameKinematics& kinematics) {
     const kernel::tracer::TracerAndProfiler trace(false, "setNodeZonesKinematicsRecipes", tracedFile, __LINE__,
                                                   std::string());
-    refuseRelativeFluxes("setNodeZonesKinematicsRecipes", kinematics);
     Database root;
     if (!root.exists("/node-zones")) return;
     const StringList nodeZones = root.find<StringList>("/node-zones");
     for (const std::string& zone : nodeZones) {
         Database recipes = openRecipeDirectory(zone);
-        declareZone(root, recipes, zone, nodeZone, kinematics);
+        declareZone(root, recipes, zone, nodeZone, kinematics, Fluxes::ignored);
     }
 }
 

@@ -382,9 +382,8 @@ TEST_F(KinematicsRecipes, RecomputeOnlyWhatAMotionOrPoseChangeTouches) {
 }
 
 // A frame that is not registered shows when the array is read, as the
-// frame variants' FrameNotRegistered; relative fluxes are refused before
-// anything is written.
-TEST_F(KinematicsRecipes, ReportAMissingFrameOnReadAndRefuseRelativeFluxes) {
+// frame variants' FrameNotRegistered.
+TEST_F(KinematicsRecipes, ReportAMissingFrameOnRead) {
     KinematicVariables k;
     k.gridVelocity = true;
     setCellZoneKinematicsRecipes<double>("/mesh/rotor", {{"nowhere", k}});
@@ -395,17 +394,67 @@ TEST_F(KinematicsRecipes, ReportAMissingFrameOnReadAndRefuseRelativeFluxes) {
         EXPECT_EQ(e.frame(), "nowhere");
         EXPECT_EQ(e.variant(), "grid-velocity-of-nowhere");
     }
-    KinematicVariables flux;
-    flux.gridVelocity = true;
-    flux.relativeFluxes = {"phi"};
-    try {
-        setFaceZoneKinematicsRecipes<double>("/mesh/stator-interface", {{"rotor", flux}});
-        ADD_FAILURE() << "no error";
-    } catch (const std::invalid_argument& e) {
-        EXPECT_STREQ(e.what(), "setFaceZoneKinematicsRecipes: relative fluxes (\"phi-relative-to-rotor\") are not "
-                               "available in this build");
+}
+
+// The relative face flux phi - (Omega x (x_f - c) + V) . S_f, written out
+// here; declared in face zones only (the cell setter hands it on), with
+// phi's type description and no "-frame-" variant; computed again when the
+// motion or the flux changes, not when the frame moves.
+TEST_F(KinematicsRecipes, RelativeFaceFluxSubtractsTheGridVelocityThroughTheArea) {
+    Database db;
+    for (const char* zone : {"/mesh/rotor-interface", "/mesh/stator-interface"}) {
+        const std::uint64_t n = db.find<std::uint64_t>(std::string(zone) + "/size");
+        const auto flux = db.get<Elements<double>>(std::string(zone) + "/flux", n);
+        for (std::uint64_t i = 0; i < n; ++i) flux->data[i] = 1.5 - 0.25 * static_cast<double>(i);
+        catalogue(zone, "flux", "Real", "MassFlux", std::nullopt);
+        db.get<std::string>("/Variables" + std::string(zone) + "/flux/TensorType") = "Scalar";
     }
-    EXPECT_FALSE(Database().exists("/mesh/stator-interface/recipe/grid-velocity-of-rotor"));
+    KinematicVariables k;
+    k.relativeFluxes = {"flux"};
+    setCellZoneKinematicsRecipes<double>("/mesh/rotor", {{"rotor", k}});
+    EXPECT_TRUE(db.exists("/mesh/rotor-interface/recipe/flux-relative-to-rotor"));
+    EXPECT_FALSE(db.exists("/mesh/rotor-interface/recipe/flux-relative-to-rotor-frame-rotor"));
+    EXPECT_FALSE(db.exists("/mesh/rotor/recipe/flux-relative-to-rotor"));
+    EXPECT_FALSE(db.exists("/mesh/rotor-nodes/recipe/flux-relative-to-rotor"));
+    EXPECT_FALSE(db.exists("/mesh/stator-interface/recipe/flux-relative-to-rotor"));
+    EXPECT_EQ(entryItem("/mesh/rotor-interface", "flux-relative-to-rotor", "TensorType"), "Scalar");
+    EXPECT_EQ(entryItem("/mesh/rotor-interface", "flux-relative-to-rotor", "QuantityType"), "MassFlux");
+    EXPECT_EQ(entryItem("/mesh/rotor-interface", "flux-relative-to-rotor", "ReferenceSourceVariable"), "flux");
+    EXPECT_EQ(entryItem("/mesh/rotor-interface", "flux-relative-to-rotor", "ReferenceFrame"), "rotor");
+
+    const std::string zone = "/mesh/rotor-interface";
+    const auto expected = [&] {
+        const std::vector<Real> x = stored<Real>(zone + "/centroid"), s = stored<Real>(zone + "/area");
+        const std::vector<double> phi = stored<double>(zone + "/flux");
+        std::vector<double> out;
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            const Real g = gridVelocityAt(rotorMotion, x[i]);
+            out.push_back(phi[i] - ((g[0] * s[i][0] + g[1] * s[i][1]) + g[2] * s[i][2]));
+        }
+        return out;
+    };
+    const auto stampOf = [&] {
+        Database::Path p;
+        db.directPath(zone, "flux-relative-to-rotor", p);
+        return db.stamp(p);
+    };
+    EXPECT_EQ(read<double>(zone, "flux-relative-to-rotor"), expected());
+    std::uint64_t stamp = stampOf();
+
+    defineFrame("rotor", {rotationAbout(Real(0, 1, 0), 0.2), Real(1, 1, 1)});
+    read<double>(zone, "flux-relative-to-rotor");
+    EXPECT_EQ(stampOf(), stamp) << "a moved frame changes no scalar";
+
+    rotorMotion.angularVelocity = Real(-2.0, 0.5, 0.0);
+    frames->setMotion("rotor", rotorMotion);
+    EXPECT_EQ(read<double>(zone, "flux-relative-to-rotor"), expected());
+    EXPECT_NE(stampOf(), stamp);
+    stamp = stampOf();
+
+    db.find<Elements<double>>(zone + "/flux", 0, false)->data[1] = 42.0;
+    db.touch(zone + "/flux");
+    EXPECT_EQ(read<double>(zone, "flux-relative-to-rotor"), expected());
+    EXPECT_NE(stampOf(), stamp);
 }
 
 }  // namespace

@@ -17,10 +17,12 @@
 /// | U "-coriolis-of-" F                       | 2 Omega x w                            | as U |
 /// | "centrifugal-of-" F                       | Omega x (Omega x (x - c))              | real |
 /// | "euler-of-" F                             | dOmega/dt x (x - c); zeros without dOmega/dt | real |
+/// | phi "-relative-to-" F (face zones)        | phi - (Omega x (x_f - c) + V) . S_f     | double |
 ///
 /// x is the zone's "centroid" (cell and face zones) or "node-coord" (node and
-/// solver node zones), in global coordinates. Every value is in global
-/// components. Each array A of the table except an absolute U also gets its
+/// solver node zones), in global coordinates; x_f and S_f are a face zone's
+/// "centroid" and "area" (the area vector). Every value is in global
+/// components. Each vector array A of the table except an absolute U also gets its
 /// frame variant A + "-frame-" + F: the same vectors in F's components,
 /// mapped with F's rotation exactly as the frame variants of real and complex
 /// variables are. For a complex (harmonic) U only the mean part, with
@@ -40,6 +42,9 @@
 ///   "ReferenceSourceVariable" U and U "-relative-to-" F respectively (a
 ///   Coriolis term is computed from the relative velocity, which is declared
 ///   with it).
+/// - phi "-relative-to-" F: phi's type description, "ReferenceFrame" F,
+///   "ReferenceSourceVariable" phi. A flux is a scalar, the same in every
+///   frame: it has no "-frame-" variant.
 /// - an absolute U: U's own entry gets "ReferenceFrame" F and
 ///   "ReferenceSourceVariable" U "-relative-to-" F; the relative velocity's
 ///   entry gets U's type description only (it is the host's array).
@@ -57,8 +62,10 @@
 /// that is not registered shows when an array is read (FrameNotRegistered,
 /// FrameErrors.h), and the database's errors pass to the host with whatever
 /// was written before them. Arrays are read with the element type of their
-/// table row (getComputedArray<Vector<double,3>> or
-/// <Vector<std::complex<double>,3>>). Only the double instances exist.
+/// table row: `getComputedArray<Vector<double,3>>`,
+/// `getComputedArray<Vector<std::complex<double>,3>>` or, for a flux (the
+/// kernel's `Array<double>`), `getComputedArray<double>`. Only the double
+/// instances exist.
 #pragma once
 
 #include <GeomUtil/Export.h>
@@ -84,8 +91,9 @@ struct KinematicVariables {
     std::vector<std::string> coriolis;
     /// Velocities U computed back from the host's U "-relative-to-" F.
     std::vector<std::string> absoluteVelocities;
-    /// Face zones: fluxes phi, phi "-relative-to-" F (not yet computed by
-    /// this version: declaring one throws std::invalid_argument).
+    /// Face zones: real scalar fluxes phi (`Array<double>`), phi
+    /// "-relative-to-" F. Other zones ignore them; the cell setter hands them
+    /// on to its face zones with the rest.
     std::vector<std::string> relativeFluxes;
 };
 
