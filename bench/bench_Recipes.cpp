@@ -16,6 +16,8 @@
 #include <Kernel/Containers/Lookup.h>
 #include <Kernel/Database.h>
 
+#include "AlignedDoubles.h"
+
 #if defined(GEOMUTIL_BENCH_EIGEN)
 #include "EigenLoops.h"
 #endif
@@ -67,34 +69,7 @@ geomutil::Transform<double> bareTransform() {
     return t;
 }
 
-/// Doubles on a cache line, as the store's arrays are, so that the bare
-/// loops and the road see the same alignment.
-class AlignedDoubles {
-public:
-    AlignedDoubles() = default;
-    AlignedDoubles(const AlignedDoubles&) = delete;
-    AlignedDoubles& operator=(const AlignedDoubles&) = delete;
-    ~AlignedDoubles() { reset(); }
-
-    void assign(std::size_t count, double value) {
-        reset();
-        _data = static_cast<double*>(::operator new(count * sizeof(double), std::align_val_t(64)));
-        _size = count;
-        std::fill(_data, _data + count, value);
-    }
-    std::size_t size() const { return _size; }
-    double* data() { return _data; }
-    double& operator[](std::size_t i) { return _data[i]; }
-    void reset() {
-        if (_data != nullptr) ::operator delete(_data, std::align_val_t(64));
-        _data = nullptr;
-        _size = 0;
-    }
-
-private:
-    double* _data = nullptr;
-    std::size_t _size = 0;
-};
+using bench_support::AlignedDoubles;
 
 /// Source and target doubles for the bare loops, kept between benchmarks of
 /// one size so that only the first touches fresh pages.

@@ -19,6 +19,8 @@
 #include <Kernel/Containers/Lookup.h>
 #include <Kernel/Database.h>
 
+#include "AlignedDoubles.h"
+
 #if defined(GEOMUTIL_BENCH_EIGEN)
 #include "EigenTensorLoops.h"
 #endif
@@ -75,32 +77,7 @@ SquareTensor<double, 3> recipeMatrix() {
     return geomutil::rotationMatrixOf(geomutil::Transform<double>(rotorMatrix, rotorOrigin));
 }
 
-/// Doubles on a cache line, as the store's arrays are.
-class AlignedDoubles {
-public:
-    AlignedDoubles() = default;
-    AlignedDoubles(const AlignedDoubles&) = delete;
-    AlignedDoubles& operator=(const AlignedDoubles&) = delete;
-    ~AlignedDoubles() { reset(); }
-
-    void assign(std::size_t count) {
-        reset();
-        _data = static_cast<double*>(::operator new(count * sizeof(double), std::align_val_t(64)));
-        _size = count;
-        for (std::size_t i = 0; i < count; ++i) _data[i] = sample(i);
-    }
-    std::size_t size() const { return _size; }
-    double* data() { return _data; }
-    void reset() {
-        if (_data != nullptr) ::operator delete(_data, std::align_val_t(64));
-        _data = nullptr;
-        _size = 0;
-    }
-
-private:
-    double* _data = nullptr;
-    std::size_t _size = 0;
-};
+using bench_support::AlignedDoubles;
 
 /// Source and target for the bare loops, kept between benchmarks of one size.
 struct Buffers {
@@ -108,8 +85,9 @@ struct Buffers {
 
     void fit(std::size_t doubles) {
         if (source.size() == doubles) return;
-        source.assign(doubles);
-        target.assign(doubles);
+        source.assign(doubles, 0.0);
+        target.assign(doubles, 0.0);
+        for (std::size_t i = 0; i < doubles; ++i) source[i] = target[i] = sample(i);
     }
     void clear() {
         source.reset();
