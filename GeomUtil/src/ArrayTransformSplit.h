@@ -41,18 +41,17 @@ struct TensorSplitLoop {
 
 /// target[i] = map(source[i]) for i in [0, n), as `loop.loop` computes it:
 /// on the calling thread if `parallelFor` is null or empty or n is below
-/// `minimumElements`, else in chunks through `parallelFor`. Throws what the
+/// `minimumElements`, else in chunks through `parallelFor`. The recipes pass
+/// 0: installedParallelFor(n) has already held a short loop back. Throws what the
 /// parallel-for throws, and std::logic_error if it returns without having
 /// run every chunk once or runs a range outside the loop; the output is then
 /// incomplete.
 void runElementLoop(const SplitLoop& loop, const RotationConstants& c, const double* source, double* target,
-                    std::uint64_t n, const ParallelFor* parallelFor,
-                    std::uint64_t minimumElements = parallelMinimumElements);
+                    std::uint64_t n, const ParallelFor* parallelFor, std::uint64_t minimumElements);
 
 /// The same for a tensor loop: target[i] = R source[i] R^T.
 void runElementLoop(const TensorSplitLoop& loop, const TensorRotation& r, const double* source, double* target,
-                    std::uint64_t n, const ParallelFor* parallelFor,
-                    std::uint64_t minimumElements = parallelMinimumElements);
+                    std::uint64_t n, const ParallelFor* parallelFor, std::uint64_t minimumElements);
 
 /// One kind of kinematic loop of a path (KinematicLoops.h).
 struct SplitKinematicLoop {
@@ -67,6 +66,6 @@ struct SplitKinematicLoop {
 /// and target from its first element on; a null input stays null.
 void runKinematicLoop(const SplitKinematicLoop& loop, const KinematicConstants& k, const double* positions,
                       const double* vectors, const double* scalars, double* target, std::uint64_t n,
-                      const ParallelFor* parallelFor, std::uint64_t minimumElements = parallelMinimumElements);
+                      const ParallelFor* parallelFor, std::uint64_t minimumElements);
 
 }  // namespace geomutil::internal

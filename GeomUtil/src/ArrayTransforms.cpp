@@ -41,19 +41,19 @@ TensorSplitLoop chosen(TensorLoop ElementLoops::*kind, std::uint64_t width) {
 void transformPositions(const Transform<double>& t, const Vector<double, 3>* source, Vector<double, 3>* target,
                         std::uint64_t n, const ParallelFor* parallelFor) {
     runElementLoop(chosen(&ElementLoops::positions, 3), rotationConstants(t), doubles(source), doubles(target), n,
-                   parallelFor);
+                   parallelFor, 0);
 }
 
 void transformVectors(const Transform<double>& t, const Vector<double, 3>* source, Vector<double, 3>* target,
                       std::uint64_t n, const ParallelFor* parallelFor) {
     runElementLoop(chosen(&ElementLoops::vectors, 3), rotationConstants(t), doubles(source), doubles(target), n,
-                   parallelFor);
+                   parallelFor, 0);
 }
 
 void transformVectors(const Transform<double>& t, const Vector<std::complex<double>, 3>* source,
                       Vector<std::complex<double>, 3>* target, std::uint64_t n, const ParallelFor* parallelFor) {
     runElementLoop(chosen(&ElementLoops::complexVectors, 6), rotationConstants(t), doubles(source),
-                   doubles(target), n, parallelFor);
+                   doubles(target), n, parallelFor, 0);
 }
 
 TensorRotation tensorRotation(const SquareTensor<double, 3>& rotation) noexcept {
@@ -65,27 +65,27 @@ TensorRotation tensorRotation(const SquareTensor<double, 3>& rotation) noexcept 
 void transformTensors(const SquareTensor<double, 3>& rotation, const SquareTensor<double, 3>* source,
                       SquareTensor<double, 3>* target, std::uint64_t n, const ParallelFor* parallelFor) {
     runElementLoop(chosen(&ElementLoops::tensors, 9), tensorRotation(rotation), doubles(source), doubles(target), n,
-                   parallelFor);
+                   parallelFor, 0);
 }
 
 void transformTensors(const SquareTensor<double, 3>& rotation, const SquareTensor<std::complex<double>, 3>* source,
                       SquareTensor<std::complex<double>, 3>* target, std::uint64_t n,
                       const ParallelFor* parallelFor) {
     runElementLoop(chosen(&ElementLoops::complexTensors, 18), tensorRotation(rotation), doubles(source),
-                   doubles(target), n, parallelFor);
+                   doubles(target), n, parallelFor, 0);
 }
 
 void transformTensors(const SquareTensor<double, 3>& rotation, const SymmTensor<double, 3>* source,
                       SymmTensor<double, 3>* target, std::uint64_t n, const ParallelFor* parallelFor) {
     runElementLoop(chosen(&ElementLoops::symmTensors, 6), tensorRotation(rotation), doubles(source),
-                   doubles(target), n, parallelFor);
+                   doubles(target), n, parallelFor, 0);
 }
 
 void transformTensors(const SquareTensor<double, 3>& rotation, const SymmTensor<std::complex<double>, 3>* source,
                       SymmTensor<std::complex<double>, 3>* target, std::uint64_t n,
                       const ParallelFor* parallelFor) {
     runElementLoop(chosen(&ElementLoops::complexSymmTensors, 12), tensorRotation(rotation), doubles(source),
-                   doubles(target), n, parallelFor);
+                   doubles(target), n, parallelFor, 0);
 }
 
 }  // namespace geomutil::internal

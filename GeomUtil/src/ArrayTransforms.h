@@ -26,6 +26,10 @@
 
 namespace geomutil::internal {
 
+// Every loop here runs on the calling thread when `parallelFor` is null, and
+// in chunks through it otherwise, whatever its length: the caller decides
+// (installedParallelFor(n) gives a short loop none).
+
 /// The numbers of `t` that every path reads.
 RotationConstants rotationConstants(const Transform<double>& t) noexcept;
 

@@ -4,13 +4,16 @@
 
 #include <GeomUtil/ParallelFor.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace geomutil::internal {
 
-/// The installed parallel-for, kept alive for as long as the caller holds
-/// it (a later setParallelFor does not pull it from under a running loop);
-/// null if none is installed.
-std::shared_ptr<const ParallelFor> installedParallelFor();
+/// The installed parallel-for if a loop of `n` elements is to be split
+/// through it (n at least the minimum it was installed with), kept alive for
+/// as long as the caller holds it (a later setParallelFor does not pull it
+/// from under a running loop); null if none is installed or n is shorter.
+/// A short loop takes no lock.
+std::shared_ptr<const ParallelFor> installedParallelFor(std::uint64_t n);
 
 }  // namespace geomutil::internal

@@ -17,7 +17,7 @@ void runKinematics(const KinematicKind& kind, const KinematicConstants& k, const
     const KinematicPath& path = chosenKinematicPath();
     const SplitKinematicLoop loop{path.loops.*kind.loop, path.streamingLoops.*kind.loop, kind.vectorWidth,
                                   kind.width};
-    runKinematicLoop(loop, k, positions, vectors, scalars, target, n, parallelFor);
+    runKinematicLoop(loop, k, positions, vectors, scalars, target, n, parallelFor, 0);
 }
 
 }  // namespace geomutil::internal

@@ -24,7 +24,8 @@ struct KinematicKind {
 };
 
 /// target[i] = the kind's formula at element i, for i in [0, n), by the
-/// chosen path; throws only what the parallel-for's split throws.
+/// chosen path, split through `parallelFor` whatever n when it is not null
+/// (the caller decides); throws only what the parallel-for's split throws.
 void runKinematics(const KinematicKind& kind, const KinematicConstants& k, const double* positions,
                    const double* vectors, const double* scalars, double* target, std::uint64_t n,
                    const ParallelFor* parallelFor = nullptr);

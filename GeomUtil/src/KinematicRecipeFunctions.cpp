@@ -88,9 +88,8 @@ ArrayHandle<Elements<E>> targetArray(const std::string& zone, const std::string&
 double* doubles(void* p) noexcept { return static_cast<double*>(p); }
 
 const ParallelFor* splitFor(std::uint64_t n, std::shared_ptr<const ParallelFor>& held) {
-    // Only large loops go to the host's threads; a small one stays here
-    // without taking the parallel-for's lock.
-    if (n >= parallelMinimumElements) held = installedParallelFor();
+    // Only large loops go to the host's threads; a small one stays here.
+    held = installedParallelFor(n);
     return held.get();
 }
 

@@ -34,6 +34,9 @@ private:
 constinit SpinLock s_lock;
 constinit Installed* s_installed = nullptr;  // guarded by s_lock; created by the first setParallelFor
 constinit std::atomic<bool> s_any{false};    // whether *s_installed holds one, read without the lock
+// The installed one's minimum; written under s_lock with it, read without
+// the lock only to let short loops pass by.
+constinit std::atomic<std::size_t> s_minimum{parallelMinimumElements};
 
 // With the registries' priority (ReferenceFrameDB.cpp says why): a host
 // finaliser of default priority may still recompute a variant on its threads.
@@ -51,7 +54,9 @@ constinit std::atomic<bool> s_any{false};    // whether *s_installed holds one, 
 
 }  // namespace
 
-void setParallelFor(ParallelFor parallelFor) {
+void setParallelFor(ParallelFor parallelFor) { setParallelFor(std::move(parallelFor), parallelMinimumElements); }
+
+void setParallelFor(ParallelFor parallelFor, std::size_t minimumElements) {
     // Everything that allocates comes first, so a failure changes nothing;
     // the one replaced is destroyed after the lock is released, since its
     // destructor is the host's code.
@@ -66,19 +71,25 @@ void setParallelFor(ParallelFor parallelFor) {
         const std::lock_guard lock(s_lock);
         if (s_installed == nullptr) s_installed = std::exchange(created, nullptr);
         s_installed->swap(fresh);
-        s_any.store(*s_installed != nullptr, std::memory_order_relaxed);
+        const bool any = *s_installed != nullptr;
+        s_minimum.store(any ? minimumElements : parallelMinimumElements, std::memory_order_relaxed);
+        s_any.store(any, std::memory_order_relaxed);
     }
     delete created;  // another thread's call created the holder first
 }
 
 bool hasParallelFor() noexcept { return s_any.load(std::memory_order_relaxed); }
 
+std::size_t parallelForMinimumElements() noexcept { return s_minimum.load(std::memory_order_relaxed); }
+
 namespace internal {
 
-Installed installedParallelFor() {
-    if (!s_any.load(std::memory_order_relaxed)) return nullptr;
+Installed installedParallelFor(std::uint64_t n) {
+    if (!s_any.load(std::memory_order_relaxed) || n < s_minimum.load(std::memory_order_relaxed)) return nullptr;
     const std::lock_guard lock(s_lock);
-    return s_installed != nullptr ? *s_installed : nullptr;
+    // Again under the lock: the pair may have been replaced meanwhile.
+    if (s_installed == nullptr || n < s_minimum.load(std::memory_order_relaxed)) return nullptr;
+    return *s_installed;
 }
 
 }  // namespace internal

@@ -88,7 +88,7 @@ void computePeriodicImage(const std::string& zone, const std::string& name) {
         if (turn.identity || turn.translation) {
             for (std::uint64_t i = 0; i < n; ++i) to->data[i] = from->data[i];
         } else {
-            const auto parallelFor = n >= parallelMinimumElements ? installedParallelFor() : nullptr;
+            const auto parallelFor = installedParallelFor(n);
             transformTensors(turnMatrix(turn), from->data, to->data, n, parallelFor.get());
         }
         if constexpr (complex) {

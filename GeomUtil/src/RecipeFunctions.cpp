@@ -170,9 +170,8 @@ void computeFrameArray(const std::string& zone, const std::string& name) {
     const ArrayHandle<Elements> from = getComputedArray<E>(zone, source, n, false);
     const ArrayHandle<Elements> to = targetArray<E>(zone, zoneKey.view(), name, n, target, seen);
 
-    // Only the loop may go to the host's threads; a small one stays here
-    // without taking the parallel-for's lock.
-    const auto parallelFor = n >= parallelMinimumElements ? installedParallelFor() : nullptr;
+    // Only the loop may go to the host's threads; a small one stays here.
+    const auto parallelFor = installedParallelFor(n);
     if constexpr (positions) {
         transformPositions(transform, from->data, to->data, n, parallelFor.get());
     } else if constexpr (isTensor<E>) {

@@ -34,7 +34,9 @@
 #include <Kernel/Kernel.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstddef>
 #include <exception>
 #include <functional>
 #include <iostream>
@@ -51,6 +53,9 @@ using Tangent2 = Tangent<double, 2>;
 
 constexpr double stepAngle = std::numbers::pi / 24.0;       // 7.5 degrees per time step
 constexpr double statorClocking = std::numbers::pi / 36.0;  // 5 degrees
+// The thread pool's settings for this host's pattern of reads (see run()).
+constexpr std::chrono::milliseconds awakeBetweenReads{50};
+constexpr std::size_t splitFromElements = 16384;
 
 // The registry maps global positions to frame coordinates, p_F = M p + origin.
 // A host knows where its frame is instead: turned by `angle` about the
@@ -131,9 +136,12 @@ int run(const DemoOptions& options, const Ranks& ranks, Timeline& timeline) {
     // A host without a pool of its own keeps one standing on std::threads for
     // the run and hands it to the library; a TBB or OpenMP host would hand it
     // its own (<GeomUtil/ParallelFor.h>). The pool's destructor removes the
-    // hook before it joins the workers.
+    // hook before it joins the workers. Between two reads this host checks
+    // the array it read, for up to a few tens of milliseconds: workers that
+    // stay awake that long start every loop at once, and loops of a face
+    // zone's size then gain from the split too.
     std::optional<geomutil::ThreadPool> pool;
-    if (options.threads > 1) pool.emplace(options.threads).install();
+    if (options.threads > 1) pool.emplace(options.threads, awakeBetweenReads).install(splitFromElements);
     std::cout << "geomutil-demo: frame variants of a rotor-stator mesh\n";
 
     section("Mesh", timeline);  // the zones, their items and arrays, the catalogue of the host's variables

@@ -120,6 +120,37 @@ TEST_F(ParallelRecompute, ArraysBelowTheMinimumStayOnTheCallingThread) {
     EXPECT_EQ(loops, 3);
 }
 
+// A host that installs with a minimum of its own has loops split from that
+// length on, 0 splitting every one; installing again without one, or
+// removing it, brings the library's default back.
+TEST_F(ParallelRecompute, AMinimumInstalledWithTheParallelForDecidesWhichArraysAreSplit) {
+    int loops = 0;
+    const geomutil::ParallelFor counting = [&loops](const geomutil::ParallelLoop& loop) {
+        ++loops;
+        loop(0, loop.size());
+    };
+    struct Case {
+        std::size_t minimum;
+        std::uint64_t n;
+        int loops;
+    };
+    for (const Case c : {Case{1000, 999, 0}, Case{1000, 1000, 3}, Case{0, 1, 3}, Case{16384, 16383, 0},
+                         Case{16384, 40000, 3}}) {
+        geomutil::setParallelFor(counting, c.minimum);
+        EXPECT_EQ(geomutil::parallelForMinimumElements(), c.minimum);
+        resize(c.n);
+        loops = 0;
+        for (const LargeVariant& v : largeVariants) read(v);
+        EXPECT_EQ(loops, c.loops) << "minimum " << c.minimum << ", " << c.n << " elements";
+    }
+    geomutil::setParallelFor(counting);
+    EXPECT_EQ(geomutil::parallelForMinimumElements(), geomutil::parallelMinimumElements);
+    geomutil::setParallelFor(counting, 10);
+    geomutil::setParallelFor({});
+    EXPECT_EQ(geomutil::parallelForMinimumElements(), geomutil::parallelMinimumElements);
+    EXPECT_FALSE(geomutil::hasParallelFor());
+}
+
 // A ready-made parallel-for on 8 threads, and the same one with the host's
 // body throwing in the chunk holding the loop's middle.
 struct Adapter {

@@ -1,13 +1,15 @@
 // The host's standing pool: every range of every loop runs once, loop after
 // loop on the same workers; one exception of many reaches the caller and the
-// pool keeps working; two threads sharing a pool take turns; install() is
-// undone by the destructor.
+// pool keeps working, whether its workers sleep at once or stay awake; two
+// threads sharing a pool take turns; install() and its minimum are undone by
+// the destructor.
 #include <GeomUtil/ParallelForPool.h>
 #include <GeomUtil/ParallelForThreads.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <stdexcept>
 #include <thread>
@@ -31,14 +33,21 @@ int runOnce(geomutil::ThreadPool& pool, std::vector<std::atomic<int>>& runs, boo
 }
 
 TEST(ThreadPool, EveryRangeOfEveryLoopRunsOnceAndOneExceptionReachesTheCaller) {
-    for (const unsigned threads : {1u, 2u, 7u, 16u}) {
-        geomutil::ThreadPool pool(threads);
+    struct Case {
+        unsigned threads;
+        std::chrono::microseconds awake;
+    };
+    for (const Case c : {Case{1, geomutil::ThreadPool::defaultAwake}, Case{2, geomutil::ThreadPool::defaultAwake},
+                         Case{7, std::chrono::microseconds(0)}, Case{7, std::chrono::milliseconds(20)},
+                         Case{16, geomutil::ThreadPool::defaultAwake}}) {
+        const unsigned threads = c.threads;
+        geomutil::ThreadPool pool(threads, c.awake);
         EXPECT_EQ(pool.size(), threads);
         for (const std::size_t size : {std::size_t(0), std::size_t(1), std::size_t(5), std::size_t(100), std::size_t(1000)}) {
             for (const bool throwing : {false, true, false}) {  // the pool still works after a failed loop
                 std::vector<std::atomic<int>> runs(size);
                 EXPECT_EQ(runOnce(pool, runs, throwing), throwing && size != 0 ? 1 : 0)
-                    << threads << " threads, " << size << " calls";
+                    << threads << " threads awake " << c.awake.count() << " us, " << size << " calls";
                 for (std::size_t i = 0; i < size; ++i) ASSERT_EQ(runs[i].load(), 1) << "call " << i;
             }
         }
@@ -61,8 +70,12 @@ TEST(ThreadPool, TheDestructorRemovesTheHookInstallCalledFor) {
         geomutil::ThreadPool pool(3);
         pool.install();
         EXPECT_TRUE(geomutil::hasParallelFor());
+        EXPECT_EQ(geomutil::parallelForMinimumElements(), geomutil::parallelMinimumElements);
+        pool.install(4096);
+        EXPECT_EQ(geomutil::parallelForMinimumElements(), 4096u);
     }
     EXPECT_FALSE(geomutil::hasParallelFor());
+    EXPECT_EQ(geomutil::parallelForMinimumElements(), geomutil::parallelMinimumElements);
     {
         const geomutil::ThreadPool pool(3);  // not installed: the host's hook stays
         geomutil::setParallelFor(geomutil::threadParallelFor(2));

@@ -13,7 +13,9 @@
 /// Without a parallel-for (the default) every loop runs on the calling
 /// thread, as an MPI host with one rank per core wants it. With one, arrays
 /// of fewer than parallelMinimumElements elements still run on the calling
-/// thread, where waking other threads costs more than it saves. The results
+/// thread, where waking other threads costs more than it saves; a host whose
+/// threads are still awake when the loop comes (a pool that keeps them
+/// spinning between loops) names a smaller minimum when it installs it. The results
 /// are the same bits for every thread count and every chunking: each element
 /// is mapped on its own, by the same operations in the same order (only
 /// where two NaNs meet may the payload the result carries differ, as
@@ -32,10 +34,11 @@
 namespace geomutil {
 
 /// Arrays shorter than this many elements are mapped on the calling thread
-/// even with a parallel-for installed. Measured with the AVX2 loops on a
-/// 15-core x86-64 machine, split over a oneTBB arena of 8 threads
-/// (bench/bench_Threads.cpp): the split broke even here and gained from
-/// twice this size on; below it, waking the threads costs what they save.
+/// even with a parallel-for installed, unless it was installed with a
+/// minimum of its own. Measured with the AVX2 loops on a 15-core x86-64
+/// machine, split over a oneTBB arena of 8 threads (bench/bench_Threads.cpp):
+/// the split broke even here and gained from twice this size on; below it,
+/// waking the threads costs what they save.
 inline constexpr std::size_t parallelMinimumElements = std::size_t(1) << 16;
 
 /// One element loop, split into chunks of consecutive elements, as the
@@ -90,6 +93,21 @@ using ParallelFor = std::function<void(const ParallelLoop& loop)>;
 /// it started with. Throws std::bad_alloc if the copy cannot be made, and
 /// then leaves the one installed before in place.
 GEOMUTIL_API void setParallelFor(ParallelFor parallelFor);
+
+/// Installs `parallelFor` as setParallelFor(parallelFor) does, for arrays
+/// of at least `minimumElements` elements: shorter ones are mapped on the
+/// calling thread (0 splits every loop). The one-argument form installs
+/// with parallelMinimumElements, which suits threads that have to be woken
+/// for each loop. Threads still awake when the loop comes pay from fewer
+/// elements: ThreadPool's, between loops that follow within its waiting
+/// time, from about 16384 (docs/guide.md, threads in a recompute). The
+/// minimum is replaced and removed together with the parallel-for.
+GEOMUTIL_API void setParallelFor(ParallelFor parallelFor, std::size_t minimumElements);
+
+/// The length from which arrays go to the installed parallel-for: the
+/// minimum it was installed with, or parallelMinimumElements when none is
+/// installed.
+GEOMUTIL_API std::size_t parallelForMinimumElements() noexcept;
 
 /// Whether a parallel-for is installed.
 GEOMUTIL_API bool hasParallelFor() noexcept;

@@ -5,6 +5,12 @@
 ///     geomutil::ThreadPool pool(8);   // in the host, alive while reads run
 ///     pool.install();                 // geomutil::setParallelFor(poolParallelFor(pool))
 ///
+/// A host whose reads come between short stretches of its own work keeps
+/// the workers awake through them, and has loops split from fewer elements:
+///
+///     geomutil::ThreadPool pool(8, std::chrono::milliseconds(10));
+///     pool.install(16384);
+///
 /// Header-only: it compiles into the host's build and its threads are the
 /// host's. Unlike threadParallelFor (<GeomUtil/ParallelForThreads.h>), which
 /// starts and joins threads for every loop, the workers start once and wait
@@ -44,11 +50,18 @@ namespace geomutil {
 /// first loop to end. Neither copyable nor movable (the hook refers to it).
 class ThreadPool {
 public:
+    /// How long a worker stays awake after a loop unless told otherwise.
+    static constexpr std::chrono::microseconds defaultAwake{200};
+
     /// A pool that runs each loop on `threads` threads, the calling thread
     /// among them (0: one a hardware thread), so it starts threads - 1
-    /// workers. If one cannot be started, those already running are joined
-    /// and std::system_error is rethrown.
-    explicit ThreadPool(unsigned threads = 0) {
+    /// workers. After a loop each worker stays awake for `awake`, yielding
+    /// its core to other threads, before it sleeps: a loop that comes within
+    /// that time starts on all threads at once instead of paying a wake-up
+    /// (tens of microseconds a worker), at the price of the workers' time
+    /// spent waiting. If a worker cannot be started, those already running
+    /// are joined and std::system_error is rethrown.
+    explicit ThreadPool(unsigned threads = 0, std::chrono::microseconds awake = defaultAwake) : _awake(awake) {
         if (threads == 0) threads = std::max(1u, std::thread::hardware_concurrency());
         try {
             _workers.reserve(threads - 1);
@@ -75,10 +88,13 @@ public:
     /// The number of threads a loop runs on, the calling thread included.
     unsigned size() const noexcept { return static_cast<unsigned>(_workers.size()) + 1; }
 
-    /// Installs poolParallelFor(*this) as the library's parallel-for; the
-    /// destructor removes it again.
-    void install() {
-        setParallelFor(hook());
+    /// Installs poolParallelFor(*this) as the library's parallel-for, for
+    /// arrays of at least `minimumElements` elements (setParallelFor); the
+    /// destructor removes it again. The default suits workers that have
+    /// fallen asleep between loops; while they are awake (loops that follow
+    /// within the pool's awake time) splitting pays from about 16384.
+    void install(std::size_t minimumElements = parallelMinimumElements) {
+        setParallelFor(hook(), minimumElements);
         _installed = true;
     }
 
@@ -166,8 +182,8 @@ private:
     // on a busy machine can take a scheduler's time slice. Yielding leaves
     // the core to others meanwhile.
     template <class Ready>
-    static void spinUntil(const Ready& ready) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(200);
+    void spinUntil(const Ready& ready) const {
+        const auto until = std::chrono::steady_clock::now() + _awake;
         while (!ready() && std::chrono::steady_clock::now() < until) std::this_thread::yield();
     }
 
@@ -214,6 +230,7 @@ private:
         _workers.clear();
     }
 
+    std::chrono::microseconds _awake;
     std::mutex _callMutex;
     std::mutex _mutex;
     std::condition_variable _wake;
