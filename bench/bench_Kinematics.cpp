@@ -19,6 +19,8 @@
 #include "EigenKinematics.h"
 #endif
 
+#include "BareLoopBuffers.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -60,7 +62,7 @@ constexpr Variant variants[] = {
 
 constexpr std::int64_t sizes[] = {100'000, 10'000'000};
 
-double sample(std::size_t i) { return 1.0 + 1e-6 * static_cast<double>(i % 1'000'003) - 0.5 * double(i % 3); }
+using bench_support::sample;
 
 geomutil::FrameMotion<double> rotorMotion() {
     geomutil::FrameMotion<double> m;
