@@ -20,6 +20,7 @@
 #endif
 
 #include "BareLoopBuffers.h"
+#include "BenchZone.h"
 
 #include <benchmark/benchmark.h>
 
@@ -113,14 +114,10 @@ void setUpZone(std::int64_t n, const Variant& v) {
     static const Variant* builtVariant = nullptr;
     static std::int64_t builtSize = -1;
     if (builtVariant == &v && builtSize == n) return;
-    Database::clear();
-    auto* frames = geomutil::getReferenceFrameDB<double>();
-    frames->updateOrAddItem("rotor", geomutil::rotationMatrix(Real(0.6, 0.0, 0.8), 0.7), Real(0.5, -1.0, 2.0));
-    frames->setMotion("rotor", rotorMotion());
-    Database db;
-    db.makeDirAndParents("/bench");
     const auto count = static_cast<std::uint64_t>(n);
-    db.get<std::uint64_t>("/bench/size") = count;
+    bench_support::freshBenchZone(count);
+    geomutil::getReferenceFrameDB<double>()->setMotion("rotor", rotorMotion());
+    Database db;
     if (v.positions) fill<Real>("/bench/centroid", count);
     catalogue("velocity", "Real");
     catalogue("harmonic", "Complex");

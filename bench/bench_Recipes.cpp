@@ -17,6 +17,7 @@
 #include <Kernel/Database.h>
 
 #include "BareLoopBuffers.h"
+#include "BenchZone.h"
 
 #if defined(GEOMUTIL_BENCH_EIGEN)
 #include "EigenLoops.h"
@@ -59,8 +60,8 @@ std::size_t widthOf(const Kind& k) { return k.complex ? 6 : 3; }
 
 using bench_support::sample;
 
-const SquareTensor<double, 3> rotorMatrix = geomutil::rotationMatrix(Real(0.6, 0.0, 0.8), 0.7);
-const Real rotorOrigin(0.5, -1.0, 2.0);
+using bench_support::rotorMatrix;
+using bench_support::rotorOrigin;
 
 /// The same rotation (with an offset) for the bare loops and the Eigen ones.
 geomutil::Transform<double> bareTransform() {
@@ -104,12 +105,9 @@ void setUpZone(std::int64_t n, const Kind& k) {
     static std::int64_t builtSize = -1;
     if (builtKind == &k && builtSize == n) return;
     buffers.clear();  // the store needs the room now
-    Database::clear();
-    geomutil::getReferenceFrameDB<double>()->updateOrAddItem("rotor", rotorMatrix, rotorOrigin);
-    Database db;
-    db.makeDirAndParents("/bench");
     const auto count = static_cast<std::uint64_t>(n);
-    db.get<std::uint64_t>("/bench/size") = count;
+    bench_support::freshBenchZone(count);
+    Database db;
     const std::string source = std::string("/bench/") + k.source;
     if (k.complex) {
         const auto a = db.get<Array<Complex, DataArray<Complex>>>(source, count);

@@ -20,6 +20,7 @@
 #include <Kernel/Database.h>
 
 #include "BareLoopBuffers.h"
+#include "BenchZone.h"
 
 #if defined(GEOMUTIL_BENCH_EIGEN)
 #include "EigenTensorLoops.h"
@@ -69,8 +70,8 @@ constexpr std::int64_t sizes[] = {1'000, 100'000, 10'000'000};
 
 using bench_support::sample;
 
-const SquareTensor<double, 3> rotorMatrix = geomutil::rotationMatrix(Vector<double, 3>(0.6, 0.0, 0.8), 0.7);
-const Vector<double, 3> rotorOrigin(0.5, -1.0, 2.0);
+using bench_support::rotorMatrix;
+using bench_support::rotorOrigin;
 
 /// R of the frame "rotor" as its recipes take it.
 SquareTensor<double, 3> recipeMatrix() {
@@ -101,12 +102,9 @@ template <class E>
 void setUpZone(std::int64_t n, const Kind& k) {
     if (builtKind == &k && builtSize == n) return;
     buffers.clear();  // the store needs the room now
-    Database::clear();
-    geomutil::getReferenceFrameDB<double>()->updateOrAddItem("rotor", rotorMatrix, rotorOrigin);
-    Database db;
-    db.makeDirAndParents("/bench");
     const auto count = static_cast<std::uint64_t>(n);
-    db.get<std::uint64_t>("/bench/size") = count;
+    bench_support::freshBenchZone(count);
+    Database db;
     const auto a = db.get<Array<E, DataArray<E>>>("/bench/stress", count);
     auto* d = reinterpret_cast<double*>(a->data);
     for (std::size_t i = 0; i < count * k.width; ++i) d[i] = sample(i);

@@ -29,6 +29,7 @@
 #endif
 
 #include "BareLoopBuffers.h"
+#include "BenchZone.h"
 
 #include <benchmark/benchmark.h>
 
@@ -45,8 +46,8 @@ constexpr unsigned kThreads = 8;
 
 using bench_support::sample;
 
-const SquareTensor<double, 3> rotorMatrix = geomutil::rotationMatrix(Real(0.6, 0.0, 0.8), 0.7);
-const Real rotorOrigin(0.5, -1.0, 2.0);
+using bench_support::rotorMatrix;
+using bench_support::rotorOrigin;
 
 struct Pool {
     const char* name;
@@ -91,12 +92,9 @@ void split8(std::size_t size, const Body& body) {
 void setUpZone(std::int64_t n) {
     static std::int64_t builtSize = -1;
     if (builtSize == n) return;
-    Database::clear();
-    geomutil::getReferenceFrameDB<double>()->updateOrAddItem("rotor", rotorMatrix, rotorOrigin);
-    Database db;
-    db.makeDirAndParents("/bench");
     const auto count = static_cast<std::uint64_t>(n);
-    db.get<std::uint64_t>("/bench/size") = count;
+    bench_support::freshBenchZone(count);
+    Database db;
     const auto a = db.get<Array<Real, DataArray<Real>>>("/bench/centroid", count);
     for (std::uint64_t i = 0; i < count; ++i) a->data[i] = Real(sample(i), -sample(i + 1), 0.5 * sample(i));
     setFaceZoneTransformationRecipes<double>("/bench", {{"rotor", {}}}, {});
