@@ -19,6 +19,9 @@
 #include "EigenKinematics.h"
 #endif
 
+#include "BareLoopBuffers.h"
+#include "BenchZone.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -60,7 +63,7 @@ constexpr Variant variants[] = {
 
 constexpr std::int64_t sizes[] = {100'000, 10'000'000};
 
-double sample(std::size_t i) { return 1.0 + 1e-6 * static_cast<double>(i % 1'000'003) - 0.5 * double(i % 3); }
+using bench_support::sample;
 
 geomutil::FrameMotion<double> rotorMotion() {
     geomutil::FrameMotion<double> m;
@@ -111,14 +114,10 @@ void setUpZone(std::int64_t n, const Variant& v) {
     static const Variant* builtVariant = nullptr;
     static std::int64_t builtSize = -1;
     if (builtVariant == &v && builtSize == n) return;
-    Database::clear();
-    auto* frames = geomutil::getReferenceFrameDB<double>();
-    frames->updateOrAddItem("rotor", geomutil::rotationMatrix(Real(0.6, 0.0, 0.8), 0.7), Real(0.5, -1.0, 2.0));
-    frames->setMotion("rotor", rotorMotion());
-    Database db;
-    db.makeDirAndParents("/bench");
     const auto count = static_cast<std::uint64_t>(n);
-    db.get<std::uint64_t>("/bench/size") = count;
+    bench_support::freshBenchZone(count);
+    geomutil::getReferenceFrameDB<double>()->setMotion("rotor", rotorMotion());
+    Database db;
     if (v.positions) fill<Real>("/bench/centroid", count);
     catalogue("velocity", "Real");
     catalogue("harmonic", "Complex");

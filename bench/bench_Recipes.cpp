@@ -16,7 +16,8 @@
 #include <Kernel/Containers/Lookup.h>
 #include <Kernel/Database.h>
 
-#include "AlignedDoubles.h"
+#include "BareLoopBuffers.h"
+#include "BenchZone.h"
 
 #if defined(GEOMUTIL_BENCH_EIGEN)
 #include "EigenLoops.h"
@@ -57,10 +58,10 @@ constexpr std::int64_t sizes[] = {1'000, 100'000, 10'000'000};
 
 std::size_t widthOf(const Kind& k) { return k.complex ? 6 : 3; }
 
-double sample(std::size_t i) { return 1.0 + 1e-6 * static_cast<double>(i % 1'000'003) - 0.5 * double(i % 3); }
+using bench_support::sample;
 
-const SquareTensor<double, 3> rotorMatrix = geomutil::rotationMatrix(Real(0.6, 0.0, 0.8), 0.7);
-const Real rotorOrigin(0.5, -1.0, 2.0);
+using bench_support::rotorMatrix;
+using bench_support::rotorOrigin;
 
 /// The same rotation (with an offset) for the bare loops and the Eigen ones.
 geomutil::Transform<double> bareTransform() {
@@ -69,24 +70,7 @@ geomutil::Transform<double> bareTransform() {
     return t;
 }
 
-using bench_support::AlignedDoubles;
-
-/// Source and target doubles for the bare loops, kept between benchmarks of
-/// one size so that only the first touches fresh pages.
-struct Buffers {
-    AlignedDoubles source, target;
-
-    void fit(std::size_t doubles) {
-        if (source.size() == doubles) return;
-        source.assign(doubles, 0.0);
-        target.assign(doubles, 0.0);
-        for (std::size_t i = 0; i < doubles; ++i) source[i] = sample(i);
-    }
-    void clear() {
-        source.reset();
-        target.reset();
-    }
-} buffers;
+bench_support::BareLoopBuffers buffers;
 
 void account(benchmark::State& state, std::int64_t n, const Kind& k) {
     state.SetItemsProcessed(state.iterations() * n);
@@ -96,15 +80,8 @@ void account(benchmark::State& state, std::int64_t n, const Kind& k) {
 /// Runs `body` on the shared buffers of n elements of kind k.
 template <class Body>
 void bufferLoop(benchmark::State& state, std::int64_t n, const Kind& k, Body body) {
-    buffers.fit(static_cast<std::size_t>(n) * 12);  // the largest kind, so kinds share one allocation
-    const double* in = buffers.source.data();
-    double* out = buffers.target.data();
-    body(in, out);  // warm: the first pass is not measured
-    for (auto _ : state) {
-        body(in, out);
-        benchmark::DoNotOptimize(out);
-        benchmark::ClobberMemory();
-    }
+    // The largest kind, so kinds share one allocation.
+    bench_support::timeBareLoop(state, buffers, static_cast<std::size_t>(n) * 12, body);
     account(state, n, k);
 }
 
@@ -128,12 +105,9 @@ void setUpZone(std::int64_t n, const Kind& k) {
     static std::int64_t builtSize = -1;
     if (builtKind == &k && builtSize == n) return;
     buffers.clear();  // the store needs the room now
-    Database::clear();
-    geomutil::getReferenceFrameDB<double>()->updateOrAddItem("rotor", rotorMatrix, rotorOrigin);
-    Database db;
-    db.makeDirAndParents("/bench");
     const auto count = static_cast<std::uint64_t>(n);
-    db.get<std::uint64_t>("/bench/size") = count;
+    bench_support::freshBenchZone(count);
+    Database db;
     const std::string source = std::string("/bench/") + k.source;
     if (k.complex) {
         const auto a = db.get<Array<Complex, DataArray<Complex>>>(source, count);

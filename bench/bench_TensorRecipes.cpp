@@ -19,7 +19,8 @@
 #include <Kernel/Containers/Lookup.h>
 #include <Kernel/Database.h>
 
-#include "AlignedDoubles.h"
+#include "BareLoopBuffers.h"
+#include "BenchZone.h"
 
 #if defined(GEOMUTIL_BENCH_EIGEN)
 #include "EigenTensorLoops.h"
@@ -67,33 +68,17 @@ const Kind kinds[] = {
 
 constexpr std::int64_t sizes[] = {1'000, 100'000, 10'000'000};
 
-double sample(std::size_t i) { return 1.0 + 1e-6 * static_cast<double>(i % 1'000'003) - 0.5 * double(i % 3); }
+using bench_support::sample;
 
-const SquareTensor<double, 3> rotorMatrix = geomutil::rotationMatrix(Vector<double, 3>(0.6, 0.0, 0.8), 0.7);
-const Vector<double, 3> rotorOrigin(0.5, -1.0, 2.0);
+using bench_support::rotorMatrix;
+using bench_support::rotorOrigin;
 
 /// R of the frame "rotor" as its recipes take it.
 SquareTensor<double, 3> recipeMatrix() {
     return geomutil::rotationMatrixOf(geomutil::Transform<double>(rotorMatrix, rotorOrigin));
 }
 
-using bench_support::AlignedDoubles;
-
-/// Source and target for the bare loops, kept between benchmarks of one size.
-struct Buffers {
-    AlignedDoubles source, target;
-
-    void fit(std::size_t doubles) {
-        if (source.size() == doubles) return;
-        source.assign(doubles, 0.0);
-        target.assign(doubles, 0.0);
-        for (std::size_t i = 0; i < doubles; ++i) source[i] = target[i] = sample(i);
-    }
-    void clear() {
-        source.reset();
-        target.reset();
-    }
-} buffers;
+bench_support::BareLoopBuffers buffers;
 
 void account(benchmark::State& state, std::int64_t n, const Kind& k) {
     state.SetItemsProcessed(state.iterations() * n);
@@ -102,15 +87,8 @@ void account(benchmark::State& state, std::int64_t n, const Kind& k) {
 
 template <class Body>
 void bufferLoop(benchmark::State& state, std::int64_t n, const Kind& k, Body body) {
-    buffers.fit(static_cast<std::size_t>(n) * 18);  // the largest kind, so kinds share one allocation
-    const double* in = buffers.source.data();
-    double* out = buffers.target.data();
-    body(in, out);  // warm: the first pass is not measured
-    for (auto _ : state) {
-        body(in, out);
-        benchmark::DoNotOptimize(out);
-        benchmark::ClobberMemory();
-    }
+    // The largest kind, so kinds share one allocation.
+    bench_support::timeBareLoop(state, buffers, static_cast<std::size_t>(n) * 18, body);
     account(state, n, k);
 }
 
@@ -124,12 +102,9 @@ template <class E>
 void setUpZone(std::int64_t n, const Kind& k) {
     if (builtKind == &k && builtSize == n) return;
     buffers.clear();  // the store needs the room now
-    Database::clear();
-    geomutil::getReferenceFrameDB<double>()->updateOrAddItem("rotor", rotorMatrix, rotorOrigin);
-    Database db;
-    db.makeDirAndParents("/bench");
     const auto count = static_cast<std::uint64_t>(n);
-    db.get<std::uint64_t>("/bench/size") = count;
+    bench_support::freshBenchZone(count);
+    Database db;
     const auto a = db.get<Array<E, DataArray<E>>>("/bench/stress", count);
     auto* d = reinterpret_cast<double*>(a->data);
     for (std::size_t i = 0; i < count * k.width; ++i) d[i] = sample(i);

@@ -28,6 +28,9 @@
 #include <tbb/task_arena.h>
 #endif
 
+#include "BareLoopBuffers.h"
+#include "BenchZone.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -41,10 +44,10 @@ namespace {
 using Real = Vector<double, 3>;
 constexpr unsigned kThreads = 8;
 
-double sample(std::size_t i) { return 1.0 + 1e-6 * static_cast<double>(i % 1'000'003) - 0.5 * double(i % 3); }
+using bench_support::sample;
 
-const SquareTensor<double, 3> rotorMatrix = geomutil::rotationMatrix(Real(0.6, 0.0, 0.8), 0.7);
-const Real rotorOrigin(0.5, -1.0, 2.0);
+using bench_support::rotorMatrix;
+using bench_support::rotorOrigin;
 
 struct Pool {
     const char* name;
@@ -89,12 +92,9 @@ void split8(std::size_t size, const Body& body) {
 void setUpZone(std::int64_t n) {
     static std::int64_t builtSize = -1;
     if (builtSize == n) return;
-    Database::clear();
-    geomutil::getReferenceFrameDB<double>()->updateOrAddItem("rotor", rotorMatrix, rotorOrigin);
-    Database db;
-    db.makeDirAndParents("/bench");
     const auto count = static_cast<std::uint64_t>(n);
-    db.get<std::uint64_t>("/bench/size") = count;
+    bench_support::freshBenchZone(count);
+    Database db;
     const auto a = db.get<Array<Real, DataArray<Real>>>("/bench/centroid", count);
     for (std::uint64_t i = 0; i < count; ++i) a->data[i] = Real(sample(i), -sample(i + 1), 0.5 * sample(i));
     setFaceZoneTransformationRecipes<double>("/bench", {{"rotor", {}}}, {});
@@ -145,33 +145,11 @@ void road(benchmark::State& state, std::int64_t n, const Pool& pool, HostWork be
     account(state, n);
 }
 
-/// Source and target doubles for the bare loops, on cache lines as the
-/// store's arrays are.
-struct Buffers {
-    std::vector<double> source, target;
-    void fit(std::size_t doubles) {
-        if (source.size() == doubles + 8) return;
-        source.assign(doubles + 8, 0.0);
-        target.assign(doubles + 8, 0.0);
-        for (std::size_t i = 0; i < source.size(); ++i) source[i] = sample(i);
-    }
-    static double* aligned(std::vector<double>& v) {
-        const auto a = reinterpret_cast<std::uintptr_t>(v.data());
-        return v.data() + ((64 - a % 64) % 64) / sizeof(double);
-    }
-} buffers;
+bench_support::BareLoopBuffers buffers;
 
 template <class Body>
 void bufferLoop(benchmark::State& state, std::int64_t n, Body body) {
-    buffers.fit(static_cast<std::size_t>(n) * 3);
-    const double* in = Buffers::aligned(buffers.source);
-    double* out = Buffers::aligned(buffers.target);
-    body(in, out);
-    for (auto _ : state) {
-        body(in, out);
-        benchmark::DoNotOptimize(out);
-        benchmark::ClobberMemory();
-    }
+    bench_support::timeBareLoop(state, buffers, static_cast<std::size_t>(n) * 3, body);
     account(state, n);
 }
 

@@ -120,4 +120,14 @@ void runKinematicLoop(const SplitKinematicLoop& loop, const KinematicConstants& 
     splitLoop(body, target, loop.width, n, *parallelFor);
 }
 
+void runChunkedLoop(ChunkBody body, const void* context, const double* target, std::uint64_t width,
+                    std::uint64_t n, const ParallelFor* parallelFor) {
+    if (parallelFor == nullptr || !*parallelFor || n == 0) {
+        body(context, 0, n);
+        return;
+    }
+    const auto chunk = [&](std::uint64_t first, std::uint64_t count) { body(context, first, count); };
+    splitLoop(chunk, target, width, n, *parallelFor);
+}
+
 }  // namespace geomutil::internal

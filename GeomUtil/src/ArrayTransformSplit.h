@@ -68,4 +68,17 @@ void runKinematicLoop(const SplitKinematicLoop& loop, const KinematicConstants& 
                       const double* vectors, const double* scalars, double* target, std::uint64_t n,
                       const ParallelFor* parallelFor, std::uint64_t minimumElements);
 
+/// Maps the elements [first, first + count) of a loop that runChunkedLoop
+/// splits; `context` is what runChunkedLoop was given.
+using ChunkBody = void (*)(const void* context, std::uint64_t first, std::uint64_t count);
+
+/// A loop compiled once for every processor (no vector path, no streamed
+/// stores) over [0, n): body(context, 0, n) on the calling thread if
+/// `parallelFor` is null or empty, else body over the chunks runElementLoop
+/// cuts, through `parallelFor`. `width` is the doubles of one target
+/// element, from which the chunks are cut to meet cache lines. Throws as
+/// runElementLoop does.
+void runChunkedLoop(ChunkBody body, const void* context, const double* target, std::uint64_t width,
+                    std::uint64_t n, const ParallelFor* parallelFor);
+
 }  // namespace geomutil::internal

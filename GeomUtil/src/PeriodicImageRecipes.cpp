@@ -1,8 +1,10 @@
 // The recipe functions of periodic images: one algorithm, instantiated for
 // the element type and for positions or vectors. The loops are the pair's
-// own map (PeriodicTurns.h), run on the evaluating thread.
+// own map (PeriodicTurns.h); a large array is mapped in chunks through the
+// host's parallel-for, cut as the frame variants' loops are cut.
 #include "PeriodicImageRecipes.h"
 
+#include "ArrayTransformSplit.h"
 #include "ArrayTransforms.h"
 #include "DeclaredPeriodicPairs.h"
 #include "FrameDependents.h"
@@ -19,6 +21,7 @@
 #include <Kernel/Containers/Lookup.h>
 #include <Kernel/Database.h>
 
+#include <algorithm>
 #include <complex>
 #include <cstdint>
 #include <stdexcept>
@@ -46,6 +49,17 @@ constexpr bool hasPhase = std::is_same_v<E, ComplexVector> || std::is_same_v<E, 
 // The complex components of one tensor (its array m), for the phase factor.
 template <class E>
 constexpr std::uint64_t componentsOf = sizeof(E) / sizeof(Complex);
+
+// map(first, count) over [0, n) of the image `target`, split by
+// runChunkedLoop. Each element is mapped on its own, so the bits do not
+// depend on the chunks or the threads.
+template <class E, class Map>
+void inChunks(const Map& map, const E* target, std::uint64_t n, const ParallelFor* parallelFor) {
+    const ChunkBody body = [](const void* context, std::uint64_t first, std::uint64_t count) {
+        (*static_cast<const Map*>(context))(first, count);
+    };
+    runChunkedLoop(body, &map, reinterpret_cast<const double*>(target), sizeof(E) / sizeof(double), n, parallelFor);
+}
 
 template <class E, bool positions>
 void computePeriodicImage(const std::string& zone, const std::string& name) {
@@ -82,25 +96,43 @@ void computePeriodicImage(const std::string& zone, const std::string& name) {
     // Only positions can differ: their count is the zone's, not the image's.
     if (n != 0 && to->count != n) throw VariantLengthError(zone, name, n, to->count);
 
+    // Only the loops may go to the host's threads; a small image stays here.
+    const auto held = installedParallelFor(n);
+    const ParallelFor* const parallelFor = held.get();
+    const E* const in = from->data;
+    E* const out = to->data;
     if constexpr (positions) {
-        turnPositions(turn, from->data, to->data, n);
+        inChunks([&](std::uint64_t first, std::uint64_t count) { turnPositions(turn, in + first, out + first, count); },
+                 out, n, parallelFor);
     } else if constexpr (isTensor<E>) {
         if (turn.identity || turn.translation) {
-            for (std::uint64_t i = 0; i < n; ++i) to->data[i] = from->data[i];
+            inChunks([&](std::uint64_t first, std::uint64_t count) { std::copy_n(in + first, count, out + first); },
+                     out, n, parallelFor);
         } else {
-            const auto parallelFor = installedParallelFor(n);
-            transformTensors(turnMatrix(turn), from->data, to->data, n, parallelFor.get());
+            transformTensors(turnMatrix(turn), in, out, n, parallelFor);
         }
         if constexpr (complex) {
             const std::complex<double> phase = periodicTurnPhase(*pair, harmonicIndex, turns);
-            for (std::uint64_t i = 0; i < n; ++i) multiplyByPhase(&to->data[i][0], componentsOf<E>, phase);
+            if (!(phase.real() == 1.0 && phase.imag() == 0.0))
+                inChunks(
+                    [&](std::uint64_t first, std::uint64_t count) {
+                        for (std::uint64_t i = first; i < first + count; ++i)
+                            multiplyByPhase(&out[i][0], componentsOf<E>, phase);
+                    },
+                    out, n, parallelFor);
         }
     } else if constexpr (std::is_same_v<E, double> || std::is_same_v<E, Complex>) {
-        copyScalars(from->data, to->data, n, periodicTurnPhase(*pair, harmonicIndex, turns));
+        const std::complex<double> phase = periodicTurnPhase(*pair, harmonicIndex, turns);
+        inChunks([&](std::uint64_t first, std::uint64_t count) { copyScalars(in + first, out + first, count, phase); },
+                 out, n, parallelFor);
     } else if constexpr (complex) {
-        turnVectors(turn, from->data, to->data, n, periodicTurnPhase(*pair, harmonicIndex, turns));
+        const std::complex<double> phase = periodicTurnPhase(*pair, harmonicIndex, turns);
+        inChunks(
+            [&](std::uint64_t first, std::uint64_t count) { turnVectors(turn, in + first, out + first, count, phase); },
+            out, n, parallelFor);
     } else {
-        turnVectors(turn, from->data, to->data, n);
+        inChunks([&](std::uint64_t first, std::uint64_t count) { turnVectors(turn, in + first, out + first, count); },
+                 out, n, parallelFor);
     }
     to.item->touch();
 }

@@ -151,42 +151,16 @@ std::vector<E> read(const std::string& zone, const std::string& name) {
     return std::vector<E>(a->data, a->data + a->count);
 }
 
-// The digest's hash (as the main road's): splitmix64's finaliser.
-std::uint64_t mix(std::uint64_t x) {
-    x += 0x9e3779b97f4a7c15ull;
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
-    return x ^ (x >> 31);
-}
-
-std::uint64_t hashOf(const std::string& text) {
-    std::uint64_t h = 0xcbf29ce484222325ull;
-    for (const unsigned char c : text) h = (h ^ c) * 0x100000001b3ull;
-    return mix(h);
-}
-
-std::uint64_t elementHash(std::uint64_t h, const Vec3& v) {
-    for (int k = 0; k < 3; ++k) h = mix(h ^ std::bit_cast<std::uint64_t>(v[k]));
-    return h;
-}
-
-std::uint64_t elementHash(std::uint64_t h, double v) { return mix(h ^ std::bit_cast<std::uint64_t>(v)); }
-
-std::uint64_t elementHash(std::uint64_t h, const ComplexVec3& v) {
-    for (int k = 0; k < 3; ++k) h = mix(mix(h ^ std::bit_cast<std::uint64_t>(v[k].real())) ^ std::bit_cast<std::uint64_t>(v[k].imag()));
-    return h;
-}
-
 // Adds the owned elements of an array to the digest, each under its global
 // number: cells from this rank's first, nodes of every rank taken in turn.
 template <class E>
 void digest(std::uint64_t& sum, const std::string& zone, const std::string& name, const std::vector<E>& values,
             std::uint64_t first, int stride, int offset) {
-    const std::uint64_t path = hashOf(zone + "/" + name);
+    const std::uint64_t path = pathHash(zone + "/" + name);
     for (std::size_t i = 0; i < values.size(); ++i) {
         const std::uint64_t global = first + i;
         if (stride > 1 && int(global % std::uint64_t(stride)) != offset) continue;
-        sum += elementHash(mix(path ^ mix(global)), values[i]);
+        sum += elementHash(path, global, values[i]);
     }
 }
 

@@ -1,5 +1,8 @@
 // A host program built against the installed package only: it registers a
-// frame, stores a node zone, declares its frame variant and reads it back.
+// frame, stores a node zone, declares its frame variant and reads it back,
+// then reads a kinematic array and a periodic image (MotionAndImages.cpp).
+#include "MotionAndImages.h"
+
 #include <GeomUtil/GeomUtil.h>
 #include <Kernel/Kernel.h>
 
@@ -27,5 +30,5 @@ int main() {
     const Vector<double, 3>& p = (*mapped)[0];
     std::printf("node (1, 0, 0) in the rotor frame: (%g, %g, %g)\n", p[0], p[1], p[2]);
     const bool ok = std::abs(p[0] - 1.0) < 1e-12 && std::abs(p[1] - 1.0) < 1e-12 && std::abs(p[2]) < 1e-12;
-    return ok ? 0 : 1;
+    return ok && readsMotionAndImageArrays() ? 0 : 1;
 }

@@ -12,6 +12,7 @@
 // bound on it would fail on the draw of the scale. Set GEOMUTIL_TEST_SEED to
 // repeat a run; the seed is printed.
 #include "FrameTestSupport.h"
+#include "TestSeed.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -56,16 +57,6 @@ struct WideRotation {
         return {out[0], out[1], out[2]};
     }
 };
-
-std::uint64_t seedOfRun() {
-    std::uint64_t seed = 0;
-    if (const char* text = std::getenv("GEOMUTIL_TEST_SEED"))
-        seed = std::strtoull(text, nullptr, 10);
-    else
-        seed = std::random_device()();
-    std::cout << "GEOMUTIL_TEST_SEED=" << seed << "\n";
-    return seed;
-}
 
 /// |actual - expected| in units of DBL_EPSILON * |scale|.
 double ulpsOff(double actual, Wide expected, double scale) {
@@ -115,7 +106,7 @@ constexpr double kMatrixUlps = 2.0;
 constexpr double kRegistryUlps = 8.0;
 
 TEST(RodriguesOracle, RandomAxesAgainstLongDouble) {
-    std::mt19937_64 random(seedOfRun());
+    std::mt19937_64 random(testsupport::testSeed());
     std::uniform_real_distribution<double> angles(-std::numbers::pi, std::numbers::pi);
     const std::string global = "GlobalReferenceFrame";
     Worst matrix, turnedIn, turnedOut, positionsIn, positionsOut;

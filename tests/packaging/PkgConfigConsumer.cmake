@@ -3,11 +3,13 @@
 # and runs it both ways the README gives: LD_LIBRARY_PATH, and an rpath.
 #
 # Inputs: BUILD_DIR (the tree to install), WORK_DIR, LIBDIR (relative to the
-# prefix), PKG_CONFIG, CXX, SOURCE, VERSION.
+# prefix), PKG_CONFIG, CXX, VERSION, and SOURCES, the program's source files
+# separated by "|".
 cmake_minimum_required(VERSION 3.25)
 
 include(${CMAKE_CURRENT_LIST_DIR}/ScriptSupport.cmake)
-geomutil_require(PkgConfigConsumer BUILD_DIR WORK_DIR LIBDIR PKG_CONFIG CXX SOURCE VERSION)
+geomutil_require(PkgConfigConsumer BUILD_DIR WORK_DIR LIBDIR PKG_CONFIG CXX SOURCES VERSION)
+string(REPLACE "|" ";" sources "${SOURCES}")
 
 set(installed ${WORK_DIR}/installed)
 set(moved ${WORK_DIR}/moved)
@@ -29,12 +31,12 @@ if(flags MATCHES "/installed/" OR NOT flags MATCHES "/moved/")
 endif()
 
 separate_arguments(flags UNIX_COMMAND "${flags}")
-geomutil_run(ignored ${CXX} -std=c++17 -Wall -Wextra -Wpedantic -Werror ${SOURCE} ${flags} -o ${WORK_DIR}/consumer)
+geomutil_run(ignored ${CXX} -std=c++17 -Wall -Wextra -Wpedantic -Werror ${sources} ${flags} -o ${WORK_DIR}/consumer)
 # The two ways the README gives to run it: the library folder given to the
 # loader at run time, or built into the program.
 set(ENV{LD_LIBRARY_PATH} ${moved}/${LIBDIR})
 geomutil_run(output ${WORK_DIR}/consumer)
 message(STATUS "${output}")
 unset(ENV{LD_LIBRARY_PATH})
-geomutil_run(ignored ${CXX} -std=c++17 ${SOURCE} ${flags} -Wl,-rpath,${moved}/${LIBDIR} -o ${WORK_DIR}/consumer-rpath)
+geomutil_run(ignored ${CXX} -std=c++17 ${sources} ${flags} -Wl,-rpath,${moved}/${LIBDIR} -o ${WORK_DIR}/consumer-rpath)
 geomutil_run(output ${WORK_DIR}/consumer-rpath)

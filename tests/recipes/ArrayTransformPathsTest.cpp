@@ -14,6 +14,7 @@
 #include "ArrayTransforms.h"
 #include "MeshFixture.h"
 #include "RandomScalars.h"
+#include "SameOutput.h"
 
 #include <GeomUtil/ParallelForThreads.h>
 #include <GeomUtil/TensorTransform.h>
@@ -227,23 +228,6 @@ TEST_P(ArrayTransformPaths, MatchJustAboveTheStreamingSizeInPlaceAndNot) {
             }
         }
     }
-}
-
-// `actual` holds the bits of `expected`: exactly outside the output (the
-// sentinels), and inside it a NaN wherever `expected` holds one. A chunk
-// boundary can move an element from a several-group step to a single group,
-// which the compiler may build with an addition's operands swapped: the
-// same value, but of two NaN operands the other one's payload.
-::testing::AssertionResult sameOutput(const std::vector<double>& expected, const std::vector<double>& actual,
-                                      std::size_t offset, std::size_t doubles) {
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const bool inside = i >= offset && i < offset + doubles;
-        if (inside && std::isnan(expected[i]) && std::isnan(actual[i])) continue;
-        if (std::bit_cast<std::uint64_t>(expected[i]) != std::bit_cast<std::uint64_t>(actual[i]))
-            return ::testing::AssertionFailure() << "double " << i << (inside ? " of the output" : " outside the output")
-                                                 << ": expected " << expected[i] << ", got " << actual[i];
-    }
-    return ::testing::AssertionSuccess();
 }
 
 // Split on every thread count from 1 to 16, each path's loops give the bits

@@ -11,6 +11,7 @@
 #include "ArrayTransformSplit.h"
 #include "KinematicLoops.h"
 #include "RandomScalars.h"
+#include "SameOutput.h"
 
 #include <GeomUtil/ParallelForThreads.h>
 
@@ -78,20 +79,6 @@ constexpr ConstantsCase fixedConstants[] = {
 // A bit pattern no loop writes: a NaN with a payload, compared bit for bit.
 constexpr std::uint64_t sentinel = 0x7ff4'dead'beef'0002u;
 constexpr std::size_t guard = 2;  // sentinel elements on each side
-
-// Every double of `expected` in `actual`: bit for bit, or a NaN for a NaN
-// inside the output (payloads may differ between the paths' operations).
-::testing::AssertionResult sameOutput(const std::vector<double>& expected, const std::vector<double>& actual,
-                                      std::size_t offset, std::size_t doubles) {
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        const bool inside = i >= offset && i < offset + doubles;
-        if (inside && std::isnan(expected[i]) && std::isnan(actual[i])) continue;
-        if (std::bit_cast<std::uint64_t>(expected[i]) != std::bit_cast<std::uint64_t>(actual[i]))
-            return ::testing::AssertionFailure() << "double " << i << (inside ? " of the output" : " outside the output")
-                                                 << ": expected " << expected[i] << ", got " << actual[i];
-    }
-    return ::testing::AssertionSuccess();
-}
 
 // The inputs of one run: n elements of each input the kind reads.
 struct Inputs {

@@ -2,22 +2,10 @@
 #include "RandomScalars.h"
 
 #include <cmath>
-#include <cstdlib>
-#include <iostream>
 #include <iterator>
 #include <limits>
 
 namespace recipes_test {
-
-std::uint64_t testSeed() {
-    std::uint64_t seed = 0;
-    if (const char* text = std::getenv("GEOMUTIL_TEST_SEED"))
-        seed = std::strtoull(text, nullptr, 10);
-    else
-        seed = std::random_device()();
-    std::cout << "GEOMUTIL_TEST_SEED=" << seed << "\n";
-    return seed;
-}
 
 double randomScalar(std::mt19937_64& random) {
     using limits = std::numeric_limits<double>;

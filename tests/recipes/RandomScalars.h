@@ -3,14 +3,14 @@
 // infinities, NaN, values near overflow).
 #pragma once
 
+#include "TestSeed.h"
+
 #include <cstdint>
 #include <random>
 
 namespace recipes_test {
 
-/// GEOMUTIL_TEST_SEED if set, else a fresh seed; printed either way so that
-/// a failing run can be repeated.
-std::uint64_t testSeed();
+using testsupport::testSeed;
 
 /// A special value one time in four, else a random double of either sign
 /// with an exponent in [-80, 80].

@@ -1,13 +1,17 @@
-// Large frame variants recomputed through the host's parallel-for, read the
-// way a host reads them: the same bits on every thread count, the loop
-// split exactly when the array is large enough, and a parallel-for that
-// throws in one chunk failing the read as any failed read does; the last
-// two through each ready-made parallel-for this build compiles.
+// Large frame variants and periodic images recomputed through the host's
+// parallel-for, read the way a host reads them: the same bits on every
+// thread count, the loop split exactly when the array is large enough, and
+// a parallel-for that throws in one chunk failing the read as any failed
+// read does; the last two through each ready-made parallel-for this build
+// compiles.
 #include "MeshFixture.h"
 
 #include <GeomUtil/ParallelFor.h>
 #include <GeomUtil/ParallelForPool.h>
 #include <GeomUtil/ParallelForThreads.h>
+#include <GeomUtil/PeriodicImages.h>
+#include <GeomUtil/PeriodicPair.h>
+#include <GeomUtil/SymmTensor.h>
 #if defined(GEOMUTIL_TEST_OPENMP)
 #include <GeomUtil/ParallelForOpenMP.h>
 #endif
@@ -23,17 +27,39 @@ namespace {
 
 constexpr const char* zone = "/mesh/large";
 
+using ComplexScalar = std::complex<double>;
+using ComplexSymm = SymmTensor<std::complex<double>, 3>;
+
+enum class Element { real, complex, scalar, complexScalar, complexSymm };
+
 struct LargeVariant {
     const char* name;
     const char* source;
-    bool complex;
+    Element element;
+    int loops;  // how many loops of its recompute go to the parallel-for
 };
 
+// The images of the pair "row" cover each loop of theirs: positions,
+// vectors, a harmonic turned and phase-shifted, real and harmonic scalars,
+// and a harmonic tensor (turned, then shifted in a second loop).
 constexpr LargeVariant largeVariants[] = {
-    {"centroid-frame-rotor", "centroid", false},
-    {"velocity-frame-rotor", "velocity", false},
-    {"harmonic-frame-rotor", "harmonic", true},
+    {"centroid-frame-rotor", "centroid", Element::real, 1},
+    {"velocity-frame-rotor", "velocity", Element::real, 1},
+    {"harmonic-frame-rotor", "harmonic", Element::complex, 1},
+    {"centroid-periodic-row-2", "centroid", Element::real, 1},
+    {"velocity-periodic-row-2", "velocity", Element::real, 1},
+    {"harmonic-periodic-row-2", "harmonic", Element::complex, 1},
+    {"pressure-periodic-row--1", "pressure", Element::scalar, 1},
+    {"pressure-h1-periodic-row-1", "pressure-h1", Element::complexScalar, 1},
+    {"strain-h1-periodic-row-1", "strain-h1", Element::complexSymm, 2},
 };
+constexpr std::size_t firstImage = 3;
+
+int loopsOfEveryVariant() {
+    int loops = 0;
+    for (const LargeVariant& v : largeVariants) loops += v.loops;
+    return loops;
+}
 
 class ParallelRecompute : public MeshFixture {
 protected:
@@ -43,6 +69,11 @@ protected:
         Database db;
         db.get<std::string>(std::string(zone) + "/solver-node-zone") = "/mesh/rotor-nodes";
         setCellZoneTransformationRecipes<double>(zone, {{"rotor", {"velocity", "harmonic"}}}, {});
+        geomutil::declarePeriodicPair(
+            geomutil::PeriodicPair::rotation("row", Real(0.6, 0.0, 0.8), Real(0.1, -0.2, 0.3), 0.7, 0.4));
+        geomutil::setPeriodicImageRecipes("row", zone, {"centroid", "velocity", "harmonic"}, {2});
+        geomutil::setPeriodicImageRecipes("row", zone, {"pressure"}, {-1});
+        geomutil::setPeriodicImageRecipes("row", zone, {"pressure-h1", "strain-h1"}, {1});
     }
     void TearDown() override {
         geomutil::setParallelFor({});
@@ -59,8 +90,31 @@ protected:
         putArray(std::string(zone) + "/centroid", realSamples(n, 1));
         putArray(std::string(zone) + "/velocity", realSamples(n, 2));
         putArray(std::string(zone) + "/harmonic", complexSamples(n, 3));
+        const std::vector<Real> real = realSamples(n, 4);
+        const std::vector<Complex> complex = complexSamples(n, 5), more = complexSamples(n, 6);
+        std::vector<double> pressure(n);
+        std::vector<ComplexScalar> wave(n);
+        std::vector<ComplexSymm> strain(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            pressure[i] = real[i][0];
+            wave[i] = complex[i][1];
+            for (std::size_t k = 0; k < 3; ++k) {
+                strain[i][k] = complex[i][k];
+                strain[i][3 + k] = more[i][k];
+            }
+        }
+        putArray(std::string(zone) + "/pressure", pressure);
+        putArray(std::string(zone) + "/pressure-h1", wave);
+        putArray(std::string(zone) + "/strain-h1", strain);
         catalogue(zone, "velocity", "Real", "Velocity", std::nullopt);
         catalogue(zone, "harmonic", "Complex", "Pressure", 1);
+        catalogue(zone, "pressure", "Real", "Pressure", std::nullopt);
+        catalogue(zone, "pressure-h1", "Complex", "Pressure", 1);
+        catalogue(zone, "strain-h1", "Complex", "Strain", 1);
+        const std::string entries = std::string("/Variables") + zone + "/";
+        db.get<std::string>(entries + "pressure/TensorType") = "Scalar";
+        db.get<std::string>(entries + "pressure-h1/TensorType") = "Scalar";
+        db.get<std::string>(entries + "strain-h1/TensorType") = "SymmTensor";
     }
 
     static std::vector<double> read(const LargeVariant& v) {
@@ -69,10 +123,14 @@ protected:
             out.resize(elements.size() * sizeof(elements[0]) / sizeof(double));
             std::memcpy(out.data(), elements.data(), out.size() * sizeof(double));
         };
-        if (v.complex)
-            copy(computed<Complex>(zone, v.name, Database().get<std::uint64_t>(std::string(zone) + "/size")));
-        else
-            copy(computed<Real>(zone, v.name, Database().get<std::uint64_t>(std::string(zone) + "/size")));
+        const std::uint64_t n = Database().get<std::uint64_t>(std::string(zone) + "/size");
+        switch (v.element) {
+        case Element::real: copy(computed<Real>(zone, v.name, n)); break;
+        case Element::complex: copy(computed<Complex>(zone, v.name, n)); break;
+        case Element::scalar: copy(computed<double>(zone, v.name, n)); break;
+        case Element::complexScalar: copy(computed<ComplexScalar>(zone, v.name, n)); break;
+        case Element::complexSymm: copy(computed<ComplexSymm>(zone, v.name, n)); break;
+        }
         return out;
     }
 
@@ -100,7 +158,7 @@ TEST_F(ParallelRecompute, EveryThreadCountFromOneToSixteenGivesTheBitsOfTheCalli
         renew();
         for (std::size_t i = 0; i < std::size(largeVariants); ++i)
             EXPECT_EQ(read(largeVariants[i]), alone[i]) << largeVariants[i].name << ", " << threads << " threads";
-        EXPECT_EQ(loops, 3) << "every variant's loop goes to the parallel-for once";
+        EXPECT_EQ(loops, loopsOfEveryVariant()) << "every variant's loops go to the parallel-for once each";
     }
     geomutil::setParallelFor({});
     EXPECT_FALSE(geomutil::hasParallelFor());
@@ -117,7 +175,7 @@ TEST_F(ParallelRecompute, ArraysBelowTheMinimumStayOnTheCallingThread) {
     EXPECT_EQ(loops, 0);
     resize(geomutil::parallelMinimumElements);
     for (const LargeVariant& v : largeVariants) read(v);
-    EXPECT_EQ(loops, 3);
+    EXPECT_EQ(loops, loopsOfEveryVariant());
 }
 
 // A host that installs with a minimum of its own has loops split from that
@@ -132,16 +190,16 @@ TEST_F(ParallelRecompute, AMinimumInstalledWithTheParallelForDecidesWhichArraysA
     struct Case {
         std::size_t minimum;
         std::uint64_t n;
-        int loops;
+        bool split;
     };
-    for (const Case c : {Case{1000, 999, 0}, Case{1000, 1000, 3}, Case{0, 1, 3}, Case{16384, 16383, 0},
-                         Case{16384, 40000, 3}}) {
+    for (const Case c : {Case{1000, 999, false}, Case{1000, 1000, true}, Case{0, 1, true}, Case{16384, 16383, false},
+                         Case{16384, 40000, true}}) {
         geomutil::setParallelFor(counting, c.minimum);
         EXPECT_EQ(geomutil::parallelForMinimumElements(), c.minimum);
         resize(c.n);
         loops = 0;
         for (const LargeVariant& v : largeVariants) read(v);
-        EXPECT_EQ(loops, c.loops) << "minimum " << c.minimum << ", " << c.n << " elements";
+        EXPECT_EQ(loops, c.split ? loopsOfEveryVariant() : 0) << "minimum " << c.minimum << ", " << c.n << " elements";
     }
     geomutil::setParallelFor(counting);
     EXPECT_EQ(geomutil::parallelForMinimumElements(), geomutil::parallelMinimumElements);
@@ -219,24 +277,28 @@ TEST_P(ParallelRecomputeThrough, EveryVariantHasTheBitsOfTheCallingThreadAlone) 
 // The read fails with the chunk's exception, once; as after any failed read,
 // the variant left invalid is removed, every reference taken on the source
 // is given back, and the next read (with no parallel-for) computes it anew.
+// A frame variant and a periodic image of the same source.
 TEST_P(ParallelRecomputeThrough, AChunkThatThrowsFailsTheReadAsAFailedReadDoes) {
-    const std::vector<double> alone = read(largeVariants[0]);
-    renew();
-    const std::string source = std::string(zone) + "/centroid", variant = std::string(zone) + "/" + largeVariants[0].name;
-    const int sourceReferences = references(source);
-    geomutil::setParallelFor(GetParam().throwingInOneChunk());
-    int caught = 0;
-    try {
-        read(largeVariants[0]);
-    } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "a chunk failed");
-        ++caught;
+    for (const LargeVariant& v : {largeVariants[0], largeVariants[firstImage]}) {
+        geomutil::setParallelFor({});
+        const std::vector<double> alone = read(v);
+        renew();
+        const std::string source = std::string(zone) + "/" + v.source, variant = std::string(zone) + "/" + v.name;
+        const int sourceReferences = references(source);
+        geomutil::setParallelFor(GetParam().throwingInOneChunk());
+        int caught = 0;
+        try {
+            read(v);
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "a chunk failed") << v.name;
+            ++caught;
+        }
+        EXPECT_EQ(caught, 1) << v.name;
+        EXPECT_EQ(references(source), sourceReferences) << v.name;
+        EXPECT_FALSE(Database().exists(variant)) << v.name;
+        geomutil::setParallelFor({});
+        EXPECT_EQ(read(v), alone) << v.name;
     }
-    EXPECT_EQ(caught, 1);
-    EXPECT_EQ(references(source), sourceReferences);
-    EXPECT_FALSE(Database().exists(variant));
-    geomutil::setParallelFor({});
-    EXPECT_EQ(read(largeVariants[0]), alone);
 }
 
 INSTANTIATE_TEST_SUITE_P(EachParallelFor, ParallelRecomputeThrough, ::testing::ValuesIn(adapters),

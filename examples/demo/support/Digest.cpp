@@ -17,33 +17,14 @@ std::uint64_t mix(std::uint64_t x) {
     return x ^ (x >> 31);
 }
 
-std::uint64_t hashOf(const std::string& text) {
-    std::uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a, then mixed
-    for (unsigned char c : text) h = (h ^ c) * 0x100000001b3ull;
-    return mix(h);
-}
-
-std::uint64_t mixValue(std::uint64_t h, const Vec3& v) {
-    for (int k = 0; k < 3; ++k) h = mix(h ^ std::bit_cast<std::uint64_t>(v[k]));
-    return h;
-}
-
-std::uint64_t mixValue(std::uint64_t h, const ComplexVec3& v) {
-    for (int k = 0; k < 3; ++k) {
-        h = mix(h ^ std::bit_cast<std::uint64_t>(v[k].real()));
-        h = mix(h ^ std::bit_cast<std::uint64_t>(v[k].imag()));
-    }
-    return h;
-}
-
 template <class E>
 std::uint64_t digestOf(const Variant& variant) {
     const Zone& zone = *variant.zone;
     const ArrayHandle<Array<E, DataArray<E>>> values = getComputedArray<E>(zone.path, variant.name, zone.size(), false);
-    const std::uint64_t name = hashOf(variant.path());
+    const std::uint64_t path = pathHash(variant.path());
     std::uint64_t sum = 0;
     // The halo's elements are owned, and counted, by the next rank.
-    for (std::uint64_t i = 0; i < zone.owned(); ++i) sum += mixValue(mix(name ^ mix(zone.globalIndex(i))), values->data[i]);
+    for (std::uint64_t i = 0; i < zone.owned(); ++i) sum += elementHash(path, zone.globalIndex(i), values->data[i]);
     return sum;
 }
 
@@ -54,6 +35,31 @@ std::uint64_t digestOf(const std::vector<Variant>& variants) {
     for (const Variant& v : variants)
         sum += v.kind == VariantKind::Complex ? digestOf<ComplexVec3>(v) : digestOf<Vec3>(v);
     return sum;
+}
+
+std::uint64_t pathHash(const std::string& path) {
+    std::uint64_t h = 0xcbf29ce484222325ull;  // FNV-1a, then mixed
+    for (unsigned char c : path) h = (h ^ c) * 0x100000001b3ull;
+    return mix(h);
+}
+
+std::uint64_t elementHash(std::uint64_t path, std::uint64_t globalIndex, double value) {
+    return mix(mix(path ^ mix(globalIndex)) ^ std::bit_cast<std::uint64_t>(value));
+}
+
+std::uint64_t elementHash(std::uint64_t path, std::uint64_t globalIndex, const Vec3& value) {
+    std::uint64_t h = mix(path ^ mix(globalIndex));
+    for (int k = 0; k < 3; ++k) h = mix(h ^ std::bit_cast<std::uint64_t>(value[k]));
+    return h;
+}
+
+std::uint64_t elementHash(std::uint64_t path, std::uint64_t globalIndex, const ComplexVec3& value) {
+    std::uint64_t h = mix(path ^ mix(globalIndex));
+    for (int k = 0; k < 3; ++k) {
+        h = mix(h ^ std::bit_cast<std::uint64_t>(value[k].real()));
+        h = mix(h ^ std::bit_cast<std::uint64_t>(value[k].imag()));
+    }
+    return h;
 }
 
 std::string digestText(std::uint64_t digest) {

@@ -6,6 +6,7 @@
 // 2^-64 chance, bit-for-bit equal variants.
 #pragma once
 
+#include "HostArrays.h"
 #include "support/Variant.h"
 
 #include <cstdint>
@@ -20,5 +21,14 @@ std::uint64_t digestOf(const std::vector<Variant>& variants);
 
 /// The digest as 16 hexadecimal digits.
 std::string digestText(std::uint64_t digest);
+
+/// The hash of an array's path, under which its elements are added.
+std::uint64_t pathHash(const std::string& path);
+
+/// What one element adds to a digest: the hash of its array's pathHash, its
+/// global number and the bits of its value.
+std::uint64_t elementHash(std::uint64_t path, std::uint64_t globalIndex, double value);
+std::uint64_t elementHash(std::uint64_t path, std::uint64_t globalIndex, const Vec3& value);
+std::uint64_t elementHash(std::uint64_t path, std::uint64_t globalIndex, const ComplexVec3& value);
 
 }  // namespace demo

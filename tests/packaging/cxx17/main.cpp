@@ -1,6 +1,8 @@
 // A C++17 host: every installed header compiles as C++17, the interface is
 // reached through the geomutil:: names, and the library's version is the
 // headers' version. Built both with find_package and with pkg-config alone.
+#include "../../consumer/MotionAndImages.h"
+
 #include <GeomUtil/GeomUtil.h>
 #include <GeomUtil/ParallelForPool.h>
 #include <GeomUtil/ParallelForThreads.h>
@@ -43,5 +45,5 @@ int main() {
     std::printf("GeomUtil %s: node (1, 0, 0) in the rotor frame: (%g, %g, %g)\n", geomutil::libraryVersionString(), p[0],
                 p[1], p[2]);
     const bool ok = std::abs(p[0] - 1.0) < 1e-12 && std::abs(p[1] - 1.0) < 1e-12 && std::abs(p[2]) < 1e-12;
-    return ok ? 0 : 1;
+    return ok && readsMotionAndImageArrays() ? 0 : 1;
 }
