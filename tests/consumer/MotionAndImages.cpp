@@ -55,9 +55,21 @@ bool readsMotionAndImageArrays() {
     geomutil::declarePeriodicPair(geomutil::PeriodicPair::rotation("row", axis, V(0.0, 0.0, 0.0), quarterTurn));
     geomutil::setPeriodicImageRecipes("row", zone, {"stress"}, {1});
 
+    // A host's parallel-for installed with a minimum of 0: even these
+    // one-element loops go through it.
+    int loops = 0;
+    geomutil::setParallelFor(
+        [&loops](const geomutil::ParallelLoop& loop) {
+            ++loops;
+            loop(0, loop.size());
+        },
+        0);
+    const bool minimumKept = geomutil::parallelForMinimumElements() == 0;
     const double flux = (*geomutil::getComputedArray<double>(zone, "mass-flux-relative-to-spinner", 1, false))[0];
     const Symm image =
         (*geomutil::getComputedArray<Symm>(zone, geomutil::periodicImageName("stress", "row", 1), 1, false))[0];
-    std::printf("relative flux %g, stress image yy %g\n", flux, image(1, 1));
-    return std::abs(flux - 1.0) < 1e-12 && std::abs(image(1, 1) - 1.0) < 1e-12 && std::abs(image(0, 0)) < 1e-12;
+    geomutil::setParallelFor({});
+    std::printf("relative flux %g, stress image yy %g, %d loops through the parallel-for\n", flux, image(1, 1), loops);
+    return std::abs(flux - 1.0) < 1e-12 && std::abs(image(1, 1) - 1.0) < 1e-12 && std::abs(image(0, 0)) < 1e-12 &&
+           minimumKept && loops == 2;
 }

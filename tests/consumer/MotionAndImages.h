@@ -4,6 +4,6 @@
 
 /// Declares, reads and checks the flux relative to a turning frame (an
 /// "Array<double>") and the periodic image of a symmetric tensor in a
-/// face zone of their own; prints what is wrong and returns false on a
-/// wrong value.
+/// face zone of their own, through a parallel-for installed with a
+/// minimum of 0; prints what is wrong and returns false on a wrong value.
 bool readsMotionAndImageArrays();
